@@ -1,0 +1,41 @@
+// Scene and template files: JSON objects with names, tags, layers, transforms, components
+// and children, bound to the type registry. The format is described in assets/README.md.
+// Every fault reads "file:object-path:field: what is wrong"; a broken file is reported and
+// never half-built.
+#pragma once
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class World;
+class GameObject;
+class Transform;
+struct Template;
+class TypeRegistry;
+class Assets;
+
+// Reads a JSON file; on a syntax error gives "file:line:column: what".
+bool ReadJsonFile(const std::string& path, nlohmann::json* out, std::string* error);
+
+// Checks a scene (*.scene.json) or template file without building anything.
+std::vector<std::string> CheckFile(const std::string& path, TypeRegistry& types, Assets& assets);
+
+// Builds a scene file's objects into the world; false, with its faults, when it is broken.
+bool BuildSceneFile(World& world, const std::string& path, nlohmann::json* settings,
+                    std::vector<std::string>* faults);
+
+// Clones a checked template; null with faults when it cannot be built.
+GameObject* BuildTemplate(World& world, const Template& t, glm::vec3 position,
+                          glm::quat rotation, Transform* parent,
+                          std::vector<std::string>* faults);
+
+// Reads and expands a template file (nested templates, overrides) and checks its fields.
+Template ReadTemplate(const std::string& name, const std::string& path, TypeRegistry& types,
+                      Assets& assets);
+
+}  // namespace engine

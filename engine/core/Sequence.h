@@ -1,0 +1,160 @@
+// Timed sequences: C++20 coroutines that read like the rules they implement.
+//
+//   Sequence StageManager::FireTheRest() {
+//       co_await Seconds(1);
+//       ZombieContainer->SetActive(true);
+//   }
+//
+// Behaviour::StartSequence runs the body up to its first wait within the call. A wait of
+// Seconds(s) resumes on the first frame whose game time is at or after the start plus s (and
+// never in the frame that started it); NextFrame() resumes in the next frame; awaiting another
+// Sequence runs it at once and continues when it ends. A sequence ends after its last step,
+// when stopped, or when its behaviour's object is destroyed; it keeps running while the object
+// is inactive.
+#pragma once
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Ref.h"
+
+namespace engine {
+
+struct Time;
+class Behaviour;
+class SequenceRunner;
+
+struct Seconds {
+    explicit Seconds(double s) : seconds(s) {}
+    double seconds;
+};
+struct NextFrame {};
+
+// The bookkeeping of one running sequence, shared by it and the sequences it awaits.
+struct SequenceState {
+    enum class Wait { None, Time, Frame };
+    SequenceRunner* runner = nullptr;
+    std::coroutine_handle<> root;
+    std::coroutine_handle<> resumeAt;
+    Wait wait = Wait::None;
+    double wakeTime = 0;
+    int64_t wakeFrame = 0;
+    AnyComponentRef owner;
+    Behaviour* behaviour = nullptr;  // valid while owner is
+    const char* name = "sequence";
+    bool finished = false;
+    bool running = false;
+    bool cancelled = false;
+    std::exception_ptr error;
+};
+
+class [[nodiscard]] Sequence {
+public:
+    struct promise_type;
+    using Handle = std::coroutine_handle<promise_type>;
+
+    struct FinalAwaiter {
+        bool await_ready() noexcept { return false; }
+        std::coroutine_handle<> await_suspend(Handle h) noexcept;
+        void await_resume() noexcept {}
+    };
+    struct WaitAwaiter {
+        SequenceState* state;
+        SequenceState::Wait kind;
+        double seconds;
+        bool await_ready() noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) noexcept;
+        void await_resume() noexcept {}
+    };
+    struct ChildAwaiter;
+
+    struct promise_type {
+        SequenceState* state = nullptr;
+        std::coroutine_handle<> continuation;
+        Sequence get_return_object() { return Sequence(Handle::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        FinalAwaiter final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { state->error = std::current_exception(); }
+        WaitAwaiter await_transform(Seconds s) {
+            return {state, SequenceState::Wait::Time, s.seconds};
+        }
+        WaitAwaiter await_transform(NextFrame) { return {state, SequenceState::Wait::Frame, 0}; }
+        ChildAwaiter await_transform(Sequence&& child);
+    };
+
+    Sequence() = default;
+    Sequence(Sequence&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    Sequence& operator=(Sequence&& o) noexcept {
+        if (this != &o) {
+            if (h_) h_.destroy();
+            h_ = std::exchange(o.h_, {});
+        }
+        return *this;
+    }
+    ~Sequence() {
+        if (h_) h_.destroy();
+    }
+    explicit operator bool() const { return bool(h_); }
+    Handle release() { return std::exchange(h_, {}); }
+
+private:
+    friend struct ChildAwaiter;
+    explicit Sequence(Handle h) : h_(h) {}
+    Handle h_;
+};
+
+struct Sequence::ChildAwaiter {
+    Sequence child;
+    SequenceState* state;
+    bool await_ready() noexcept { return !child.h_; }
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<> parent) noexcept {
+        child.h_.promise().state = state;
+        child.h_.promise().continuation = parent;
+        return child.h_;
+    }
+    void await_resume() noexcept {}
+};
+
+inline Sequence::ChildAwaiter Sequence::promise_type::await_transform(Sequence&& child) {
+    return ChildAwaiter{std::move(child), state};
+}
+
+// Runs the world's sequences: started by behaviours, resumed once a frame.
+class SequenceRunner {
+public:
+    explicit SequenceRunner(const Time& time) : time_(time) {}
+    ~SequenceRunner();
+    SequenceRunner(const SequenceRunner&) = delete;
+    SequenceRunner& operator=(const SequenceRunner&) = delete;
+
+    // Runs the sequence up to its first wait. A SceneFault thrown before that wait reaches
+    // the caller, like any fault of the calling callback.
+    void Start(Behaviour& owner, Sequence sequence, const char* name = "sequence");
+    void StopAll(const Behaviour& owner);
+    // Resumes every sequence whose wait is over; a fault ends its sequence and goes to the
+    // reporter.
+    void ResumeDue();
+    using FaultReporter = std::function<void(const SequenceState&, const std::exception_ptr&)>;
+    void SetFaultReporter(FaultReporter reporter) { reporter_ = std::move(reporter); }
+    size_t running() const { return states_.size(); }
+    void Clear();
+
+    const Time& time() const { return time_; }
+
+private:
+    bool Due(const SequenceState& s) const;
+    void Resume(SequenceState& s);  // rethrows the sequence's fault
+    void Compact();
+    const Time& time_;
+    std::vector<std::unique_ptr<SequenceState>> states_;
+    FaultReporter reporter_;
+};
+
+}  // namespace engine

@@ -1,0 +1,13 @@
+#include "game/Types.h"
+
+#include "engine/core/Registry.h"
+
+namespace game {
+
+// One line per subsystem folder, each defined in that folder's Types.cpp.
+
+void RegisterTypes(engine::TypeRegistry& types) {
+    (void)types;
+}
+
+}  // namespace game

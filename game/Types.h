@@ -1,0 +1,13 @@
+// Registers every behaviour of the game with a world's type registry, so scene files can
+// name them. Each subsystem folder registers its own types in its Types.cpp.
+#pragma once
+
+namespace engine {
+class TypeRegistry;
+}
+
+namespace game {
+
+void RegisterTypes(engine::TypeRegistry& types);
+
+}  // namespace game
