@@ -60,6 +60,7 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool live_ = false;  // enabled and active in hierarchy, as last told by OnEnable/OnDisable
+    bool destroyed_ = false;
     friend class AnyComponentRef;
 };
 

@@ -29,6 +29,7 @@ namespace engine {
 class World;
 struct TypeInfo;
 struct Template;
+class TypeRegistry;
 
 using Arg = std::variant<std::monostate, int, float, bool, std::string>;
 enum class ArgKind { None, Int, Float, Bool, String };
@@ -70,6 +71,7 @@ public:
     // Resolves a path under the asset folder; reports a missing file or a path that leaves it.
     virtual bool FindAsset(std::string_view path, std::string* fullPath) = 0;
     virtual World* world() = 0;  // null in check mode
+    virtual TypeRegistry& types() = 0;
 };
 
 template <class F, class Enable = void>

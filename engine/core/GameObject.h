@@ -81,6 +81,7 @@ private:
     bool destroying_ = false;
     bool dontDestroyOnLoad_ = false;
     uint64_t id_ = 0;
+    size_t index_ = 0;  // place in the world's object list
     HandleTable::Handle handle_;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;

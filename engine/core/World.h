@@ -98,8 +98,8 @@ public:
     void DestroyImmediate(GameObject& object);
     void DontDestroyOnLoad(GameObject& object);
 
-    // Clones a template at a position and rotation (and under a parent). Null, after one
-    // log line, when the template is missing or broken.
+    // Clones a template at a position and rotation (and under a parent). A missing or broken
+    // template throws SceneFault (its faults go to the log first).
     GameObject* Instantiate(const TemplateRef& t, glm::vec3 position, glm::quat rotation,
                             Transform* parent = nullptr);
 
