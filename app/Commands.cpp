@@ -146,8 +146,8 @@ int RunHeadless(const Options& o) {
     if (!fs::is_regular_file(world.assets().ScenePath(o.scene), ec))
         return Usage("no scene \"" + o.scene + "\" in " + world.assets().root());
     if (!world.LoadSceneNow(o.scene)) return 1;
-    world.log().Write("scene \"" + o.scene + "\" loaded: " +
-                      std::to_string(world.objectCount()) + " objects");
+    world.log().Write("scene \"" + o.scene + "\" loaded: " + std::to_string(world.objectCount()) +
+                      " objects");
     world.RunFrames(int(o.frames), float(o.dt));
     char line[160];
     std::snprintf(line, sizeof line, "run: frames=%ld time=%.3f objects=%zu faults=%d", o.frames,

@@ -22,7 +22,9 @@ void Assets::SetRoot(std::string dir) {
 bool Assets::Resolve(std::string_view relative, std::string* full, std::string* why) const {
     fs::path rel(relative);
     if (relative.empty() || rel.is_absolute()) {
-        if (why) *why = "asset path \"" + std::string(relative) + "\" must be relative to the asset folder";
+        if (why)
+            *why =
+                "asset path \"" + std::string(relative) + "\" must be relative to the asset folder";
         return false;
     }
     for (const auto& part : rel)

@@ -24,7 +24,7 @@ struct Template {
 };
 
 class Assets {
-public:
+  public:
     Assets();
     void SetRoot(std::string dir);
     const std::string& root() const { return root_; }
@@ -40,7 +40,7 @@ public:
     std::shared_ptr<const Template> LoadTemplate(std::string_view name, TypeRegistry& types);
     void ClearCache() { templates_.clear(); }
 
-private:
+  private:
     std::string root_;
     std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;
 };

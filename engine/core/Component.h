@@ -15,11 +15,11 @@ class Transform;
 class World;
 struct TypeInfo;
 class Sequence;
-class Collider;   // the physics module's colliders
-struct Collision; // the physics module's collision report
+class Collider;    // the physics module's colliders
+struct Collision;  // the physics module's collision report
 
 class Component {
-public:
+  public:
     Component() = default;
     virtual ~Component();
     Component(const Component&) = delete;
@@ -50,7 +50,7 @@ public:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
-private:
+  private:
     friend class World;
     friend class GameObject;
     GameObject* owner_ = nullptr;
@@ -65,7 +65,7 @@ private:
 };
 
 class Behaviour : public Component {
-public:
+  public:
     virtual void Start() {}
     virtual void FixedUpdate() {}  // every physics step
     virtual void Update() {}       // every frame
@@ -83,7 +83,7 @@ public:
 
     bool started() const { return started_; }
 
-private:
+  private:
     friend class World;
     bool started_ = false;
 };

@@ -7,26 +7,39 @@ namespace engine {
 
 const char* ArgKindName(ArgKind k) {
     switch (k) {
-        case ArgKind::None: return "no argument";
-        case ArgKind::Int: return "an integer";
-        case ArgKind::Float: return "a number";
-        case ArgKind::Bool: return "a boolean";
-        case ArgKind::String: return "a string";
+        case ArgKind::None:
+            return "no argument";
+        case ArgKind::Int:
+            return "an integer";
+        case ArgKind::Float:
+            return "a number";
+        case ArgKind::Bool:
+            return "a boolean";
+        case ArgKind::String:
+            return "a string";
     }
     return "?";
 }
 
 std::string JsonKindName(const nlohmann::json& j) {
     switch (j.type()) {
-        case nlohmann::json::value_t::null: return "null";
-        case nlohmann::json::value_t::boolean: return "a boolean";
+        case nlohmann::json::value_t::null:
+            return "null";
+        case nlohmann::json::value_t::boolean:
+            return "a boolean";
         case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned: return "an integer";
-        case nlohmann::json::value_t::number_float: return "a number";
-        case nlohmann::json::value_t::string: return "a string";
-        case nlohmann::json::value_t::array: return "an array";
-        case nlohmann::json::value_t::object: return "an object";
-        default: return "a value";
+        case nlohmann::json::value_t::number_unsigned:
+            return "an integer";
+        case nlohmann::json::value_t::number_float:
+            return "a number";
+        case nlohmann::json::value_t::string:
+            return "a string";
+        case nlohmann::json::value_t::array:
+            return "an array";
+        case nlohmann::json::value_t::object:
+            return "an object";
+        default:
+            return "a value";
     }
 }
 
@@ -36,13 +49,17 @@ const std::string& TemplateRef::name() const {
 }
 
 void FieldTraits<bool>::Read(const nlohmann::json& j, bool& f, FieldReader& r) {
-    if (j.is_boolean()) f = j.get<bool>();
-    else r.Fault("expected a boolean, found " + JsonKindName(j));
+    if (j.is_boolean())
+        f = j.get<bool>();
+    else
+        r.Fault("expected a boolean, found " + JsonKindName(j));
 }
 
 void FieldTraits<std::string>::Read(const nlohmann::json& j, std::string& f, FieldReader& r) {
-    if (j.is_string()) f = j.get<std::string>();
-    else r.Fault("expected a string, found " + JsonKindName(j));
+    if (j.is_string())
+        f = j.get<std::string>();
+    else
+        r.Fault("expected a string, found " + JsonKindName(j));
 }
 
 namespace {
@@ -147,11 +164,16 @@ void FieldTraits<BoundCall>::Read(const nlohmann::json& j, BoundCall& f, FieldRe
     ArgKind given = ArgKind::None;
     if (j.contains("arg")) {
         const auto& a = j["arg"];
-        if (a.is_boolean()) f.arg = a.get<bool>(), given = ArgKind::Bool;
-        else if (a.is_number_integer()) f.arg = a.get<int>(), given = ArgKind::Int;
-        else if (a.is_number()) f.arg = a.get<float>(), given = ArgKind::Float;
-        else if (a.is_string()) f.arg = a.get<std::string>(), given = ArgKind::String;
-        else if (!a.is_null()) r.Fault("a bound call's argument must be a number, boolean or string");
+        if (a.is_boolean())
+            f.arg = a.get<bool>(), given = ArgKind::Bool;
+        else if (a.is_number_integer())
+            f.arg = a.get<int>(), given = ArgKind::Int;
+        else if (a.is_number())
+            f.arg = a.get<float>(), given = ArgKind::Float;
+        else if (a.is_string())
+            f.arg = a.get<std::string>(), given = ArgKind::String;
+        else if (!a.is_null())
+            r.Fault("a bound call's argument must be a number, boolean or string");
     }
     // The method must exist on the named component type, taking what the call passes.
     std::string id;
@@ -176,8 +198,8 @@ void FieldTraits<BoundCall>::Read(const nlohmann::json& j, BoundCall& f, FieldRe
     } else if (m->arg == ArgKind::Float && given == ArgKind::Int) {
         f.arg = float(std::get<int>(f.arg));
     } else if (m->arg != given) {
-        r.Fault(component + "." + f.method + " takes " + ArgKindName(m->arg) +
-                ", the call gives " + ArgKindName(given));
+        r.Fault(component + "." + f.method + " takes " + ArgKindName(m->arg) + ", the call gives " +
+                ArgKindName(given));
     }
 }
 

@@ -9,11 +9,11 @@
 // {"asset": "sounds/shot.wav"}; a list as an array of its element's form.
 #pragma once
 
+#include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
-#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -37,14 +37,14 @@ const char* ArgKindName(ArgKind k);
 
 // A stored object to clone: a template file under assets/templates/, by name.
 class TemplateRef {
-public:
+  public:
     TemplateRef() = default;
     explicit TemplateRef(std::shared_ptr<const Template> t) : t_(std::move(t)) {}
     explicit operator bool() const { return bool(t_); }
     const Template* get() const { return t_.get(); }
     const std::string& name() const;
 
-private:
+  private:
     std::shared_ptr<const Template> t_;
 };
 
@@ -57,7 +57,7 @@ struct Color {
 // What a field reader may ask of the scene loader. In check mode nothing is built: the
 // look-ups only validate and hand back empty handles.
 class FieldReader {
-public:
+  public:
     virtual ~FieldReader() = default;
     virtual void Fault(std::string_view what) = 0;
     virtual bool checkOnly() const = 0;
@@ -88,26 +88,32 @@ template <class F>
 struct FieldTraits<F, std::enable_if_t<std::is_integral_v<F> && !std::is_same_v<F, bool>>> {
     static const char* Kind() { return "an integer"; }
     static void Read(const nlohmann::json& j, F& f, FieldReader& r) {
-        if (j.is_number_integer()) f = j.get<F>();
+        if (j.is_number_integer())
+            f = j.get<F>();
         else if (j.is_number_float() && j.get<double>() == double(int64_t(j.get<double>())))
             f = F(j.get<double>());
-        else r.Fault("expected an integer, found " + JsonKindName(j));
+        else
+            r.Fault("expected an integer, found " + JsonKindName(j));
     }
 };
 template <class F>
 struct FieldTraits<F, std::enable_if_t<std::is_enum_v<F>>> {
     static const char* Kind() { return "an integer"; }
     static void Read(const nlohmann::json& j, F& f, FieldReader& r) {
-        if (j.is_number_integer()) f = F(j.get<int>());
-        else r.Fault("expected an integer, found " + JsonKindName(j));
+        if (j.is_number_integer())
+            f = F(j.get<int>());
+        else
+            r.Fault("expected an integer, found " + JsonKindName(j));
     }
 };
 template <class F>
 struct FieldTraits<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     static const char* Kind() { return "a number"; }
     static void Read(const nlohmann::json& j, F& f, FieldReader& r) {
-        if (j.is_number()) f = j.get<F>();
-        else r.Fault("expected a number, found " + JsonKindName(j));
+        if (j.is_number())
+            f = j.get<F>();
+        else
+            r.Fault("expected a number, found " + JsonKindName(j));
     }
 };
 template <>

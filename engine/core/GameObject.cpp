@@ -8,7 +8,9 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return owner_->transform(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
 
 const std::string& Component::typeName() const {
     static const std::string unregistered = "Component";
@@ -39,7 +41,9 @@ void Behaviour::StartSequence(std::string_view name) {
     world().sequences().Start(*this, info->make(*this), info->name.c_str());
 }
 
-void Behaviour::StopAllSequences() { world().sequences().StopAll(*this); }
+void Behaviour::StopAllSequences() {
+    world().sequences().StopAll(*this);
+}
 
 // ---- GameObject ---------------------------------------------------------------------------
 
@@ -66,7 +70,9 @@ void GameObject::SetActive(bool active) {
     world_->ActiveChanged(*this);
 }
 
-void GameObject::HierarchyChanged() { world_->ActiveChanged(*this); }
+void GameObject::HierarchyChanged() {
+    world_->ActiveChanged(*this);
+}
 
 std::string GameObject::path() const {
     std::string p = name_;

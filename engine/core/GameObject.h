@@ -17,7 +17,7 @@ class World;
 struct TypeInfo;
 
 class GameObject {
-public:
+  public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
@@ -67,7 +67,7 @@ public:
     // Called by Transform when the parent changes.
     void HierarchyChanged();
 
-private:
+  private:
     friend class World;
     friend class ObjectRef;
     GameObject(World& world, std::string name);

@@ -23,12 +23,13 @@ void Log::Write(std::string_view line) {
     if (listener_) listener_(line);
 }
 
-bool Log::Contains(std::string_view text) const { return Count(text) > 0; }
+bool Log::Contains(std::string_view text) const {
+    return Count(text) > 0;
+}
 
 size_t Log::Count(std::string_view text) const {
-    return std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) {
-        return l.find(text) != std::string::npos;
-    });
+    return std::count_if(lines_.begin(), lines_.end(),
+                         [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
 bool Log::OpenFile(const std::string& path) {

@@ -11,7 +11,7 @@
 namespace engine {
 
 class Log {
-public:
+  public:
     Log() = default;
     ~Log();
     Log(const Log&) = delete;
@@ -36,7 +36,7 @@ public:
         listener_ = std::move(listener);
     }
 
-private:
+  private:
     std::vector<std::string> lines_;
     bool capture_ = true;
     std::FILE* echo_ = nullptr;

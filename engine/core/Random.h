@@ -9,19 +9,19 @@
 namespace engine {
 
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 1) { Seed(seed); }
     void Seed(uint64_t seed);
 
-    int Int(int lo, int hi);             // lo..hi inclusive; hi < lo draws from hi..lo
-    float Float(float lo, float hi);     // lo..hi
+    int Int(int lo, int hi);          // lo..hi inclusive; hi < lo draws from hi..lo
+    float Float(float lo, float hi);  // lo..hi
     float Value() { return Float(0.f, 1.f); }
     bool Chance(float p) { return Value() < p; }
     glm::vec3 InsideUnitSphere();
     glm::vec3 OnUnitSphere();
     glm::vec2 InsideUnitCircle();
 
-private:
+  private:
     uint64_t Next();
     uint64_t state_[4];
 };

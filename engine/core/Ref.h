@@ -16,7 +16,7 @@ class Component;
 // Generation-checked slots: a slot's generation moves on when its target goes away, so a
 // stale handle never reaches a new occupant.
 class HandleTable {
-public:
+  public:
     struct Handle {
         uint32_t index = 0;
         uint32_t generation = 0;  // 0 is never a live generation
@@ -29,7 +29,7 @@ public:
         return s.generation == h.generation ? s.target : nullptr;
     }
 
-private:
+  private:
     struct Slot {
         void* target = nullptr;
         uint32_t generation = 1;
@@ -41,7 +41,7 @@ private:
 [[noreturn]] void ThrowMissingReference(const char* what);
 
 class ObjectRef {
-public:
+  public:
     ObjectRef() = default;
     ObjectRef(const GameObject* object);  // NOLINT: a raw object converts to its reference
     ObjectRef(std::nullptr_t) {}
@@ -60,14 +60,14 @@ public:
     bool operator==(const ObjectRef& o) const { return get() == o.get(); }
     bool operator==(const GameObject* o) const { return get() == o; }
 
-private:
+  private:
     const HandleTable* table_ = nullptr;
     HandleTable::Handle handle_;
 };
 
 // The untyped core of a component reference.
 class AnyComponentRef {
-public:
+  public:
     AnyComponentRef() = default;
     AnyComponentRef(const Component* c);  // NOLINT
     Component* get() const {
@@ -75,14 +75,14 @@ public:
     }
     explicit operator bool() const { return get() != nullptr; }
 
-private:
+  private:
     const HandleTable* table_ = nullptr;
     HandleTable::Handle handle_;
 };
 
 template <class T>
 class ComponentRef {
-public:
+  public:
     ComponentRef() = default;
     ComponentRef(std::nullptr_t) {}
     ComponentRef(const T* c) : ref_(c) {}  // NOLINT
@@ -97,7 +97,7 @@ public:
     }
     bool operator==(const ComponentRef& o) const { return get() == o.get(); }
 
-private:
+  private:
     AnyComponentRef ref_;
 };
 

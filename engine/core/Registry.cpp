@@ -32,9 +32,12 @@ std::string UnqualifiedTypeName(const std::type_info& t) {
     // Drop namespaces, but not the ones inside template arguments.
     size_t cut = 0, depth = 0;
     for (size_t i = 0; i + 1 < name.size(); ++i) {
-        if (name[i] == '<') ++depth;
-        else if (name[i] == '>') --depth;
-        else if (depth == 0 && name[i] == ':' && name[i + 1] == ':') cut = i + 2;
+        if (name[i] == '<')
+            ++depth;
+        else if (name[i] == '>')
+            --depth;
+        else if (depth == 0 && name[i] == ':' && name[i + 1] == ':')
+            cut = i + 2;
     }
     return name.substr(cut);
 }

@@ -70,7 +70,7 @@ std::string UnqualifiedTypeName(const std::type_info& t);
 
 template <class T>
 class Type {
-public:
+  public:
     explicit Type(TypeInfo& info) : info_(info) {}
     TypeInfo& info() { return info_; }
 
@@ -129,26 +129,32 @@ public:
         return *this;
     }
 
-private:
+  private:
     template <class V>
     static constexpr ArgKind ArgKindOf() {
-        if constexpr (std::is_same_v<V, int>) return ArgKind::Int;
-        else if constexpr (std::is_same_v<V, float>) return ArgKind::Float;
-        else if constexpr (std::is_same_v<V, bool>) return ArgKind::Bool;
+        if constexpr (std::is_same_v<V, int>)
+            return ArgKind::Int;
+        else if constexpr (std::is_same_v<V, float>)
+            return ArgKind::Float;
+        else if constexpr (std::is_same_v<V, bool>)
+            return ArgKind::Bool;
         else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view>)
             return ArgKind::String;
-        else static_assert(sizeof(V) == 0, "bindable methods take int, float, bool or string");
+        else
+            static_assert(sizeof(V) == 0, "bindable methods take int, float, bool or string");
     }
     template <class V>
     static V ArgAs(const Arg& a) {
-        if constexpr (std::is_same_v<V, std::string_view>) return std::get<std::string>(a);
-        else return std::get<V>(a);
+        if constexpr (std::is_same_v<V, std::string_view>)
+            return std::get<std::string>(a);
+        else
+            return std::get<V>(a);
     }
     TypeInfo& info_;
 };
 
 class TypeRegistry {
-public:
+  public:
     // Registers T under `name` (its class name when empty); adding a name twice keeps the first.
     template <class T>
     const TypeInfo& Add(std::string name = {});
@@ -158,7 +164,7 @@ public:
     const TypeInfo* Find(std::string_view name) const;
     std::vector<const TypeInfo*> all() const;
 
-private:
+  private:
     template <class T>
     std::unique_ptr<TypeInfo> Make(std::string name);
     std::vector<std::unique_ptr<TypeInfo>> types_;
@@ -184,7 +190,7 @@ std::unique_ptr<TypeInfo> TypeRegistry::Make(std::string name) {
         if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>)
             info->phases |= kLateUpdatePhase;
     }
-    if constexpr (requires(Type<T>& t) { T::Describe(t); }) {
+    if constexpr (requires(Type<T> & t) { T::Describe(t); }) {
         Type<T> t(*info);
         T::Describe(t);
     }
@@ -219,9 +225,9 @@ void FieldTraits<ComponentRef<T>>::Read(const nlohmann::json& j, ComponentRef<T>
         return;
     }
     Component* c = nullptr;
-    if (r.FindComponent(id, UnqualifiedTypeName(typeid(T)),
-                        [](const Component& x) { return dynamic_cast<const T*>(&x) != nullptr; },
-                        &c))
+    if (r.FindComponent(
+            id, UnqualifiedTypeName(typeid(T)),
+            [](const Component& x) { return dynamic_cast<const T*>(&x) != nullptr; }, &c))
         f = ComponentRef<T>(static_cast<T*>(c));
 }
 

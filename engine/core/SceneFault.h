@@ -9,7 +9,7 @@
 namespace engine {
 
 class SceneFault : public std::runtime_error {
-public:
+  public:
     explicit SceneFault(const std::string& what) : std::runtime_error(what) {}
 };
 

@@ -35,8 +35,12 @@ bool ReadJsonFile(const std::string& path, json* out, std::string* error) {
                 ++column;
             }
         }
+        // Keeps the parser's reason, not its own restatement of the place.
         std::string what = e.what();
         if (auto cut = what.find("parse error"); cut != std::string::npos) what = what.substr(cut);
+        if (what.rfind("parse error at line", 0) == 0)
+            if (auto colon = what.find(": "); colon != std::string::npos)
+                what = what.substr(colon + 2);
         if (error)
             *error = path + ":" + std::to_string(line) + ":" + std::to_string(column) +
                      ": malformed JSON: " + what;
@@ -71,10 +75,9 @@ struct NodeSpec {
     std::vector<NodeSpec> children;
 };
 
-const char* const kObjectKeys[] = {"id",       "name",     "tag",        "layer",
-                                   "active",   "position", "rotation",   "scale",
-                                   "components", "children", "template", "override",
-                                   "dontDestroyOnLoad"};
+const char* const kObjectKeys[] = {
+    "id",    "name",       "tag",      "layer",    "active",   "position",         "rotation",
+    "scale", "components", "children", "template", "override", "dontDestroyOnLoad"};
 
 bool IsObjectKey(const std::string& k) {
     for (const char* key : kObjectKeys)
@@ -84,7 +87,7 @@ bool IsObjectKey(const std::string& k) {
 
 // Turns files into built objects, or, in check mode, only into faults.
 class Loader : public FieldReader {
-public:
+  public:
     Loader(TypeRegistry& types, Assets& assets, World* world)
         : types_(types), assets_(assets), world_(world) {
         if (world_)
@@ -108,11 +111,14 @@ public:
     }
 
     // Reads one object (and its subtree) into a spec, expanding templates.
+    // `sameScope`: the object is a template's root; when it is itself an instance of another
+    // template (a variant), the two share one set of ids.
     bool Expand(const json& j, const std::string& file, const std::string& scope,
-                const std::string& parentPath, NodeSpec* out) {
+                const std::string& parentPath, NodeSpec* out, bool sameScope = false) {
         std::string here = parentPath;
         if (!j.is_object()) {
-            FaultAt(file, parentPath, "", "an object must be a JSON object, found " + JsonKindName(j));
+            FaultAt(file, parentPath, "",
+                    "an object must be a JSON object, found " + JsonKindName(j));
             return false;
         }
         std::string id;
@@ -121,7 +127,8 @@ public:
                 j["id"].get<std::string>().find('/') == std::string::npos)
                 id = j["id"].get<std::string>();
             else
-                FaultAt(file, NodePath(parentPath, j), "id", "expected a non-empty string without '/'");
+                FaultAt(file, NodePath(parentPath, j), "id",
+                        "expected a non-empty string without '/'");
         }
         if (j.contains("template")) {
             if (!j["template"].is_string()) {
@@ -132,7 +139,8 @@ public:
             std::string full;
             std::string why;
             if (!assets_.Resolve("templates/" + name + ".json", &full, &why)) {
-                FaultAt(file, NodePath(parentPath, j), "template", "missing template \"" + name + "\"");
+                FaultAt(file, NodePath(parentPath, j), "template",
+                        "missing template \"" + name + "\"");
                 return false;
             }
             for (auto& open : expanding_)
@@ -147,9 +155,11 @@ public:
                 faults.push_back(error);
                 return false;
             }
-            const std::string instanceId = scope + (id.empty() ? "#" + std::to_string(++autoId_) : id);
+            const std::string instanceId =
+                scope + (id.empty() ? "#" + std::to_string(++autoId_) : id);
+            const std::string inner = sameScope && id.empty() ? scope : instanceId + "/";
             expanding_.push_back(name);
-            bool ok = Expand(tj, full, instanceId + "/", parentPath, out);
+            bool ok = Expand(tj, full, inner, parentPath, out, true);
             expanding_.pop_back();
             if (!ok) return false;
             if (!id.empty()) out->ids.push_back(instanceId);
@@ -169,13 +179,17 @@ public:
             if (!IsObjectKey(key))
                 FaultAt(file, NodePath(parentPath, j), key, "unknown key \"" + key + "\"");
         if (j.contains("name")) {
-            if (j["name"].is_string()) node->name = j["name"].get<std::string>();
-            else FaultAt(file, NodePath(parentPath, j), "name", "expected a string");
+            if (j["name"].is_string())
+                node->name = j["name"].get<std::string>();
+            else
+                FaultAt(file, NodePath(parentPath, j), "name", "expected a string");
         }
         const std::string path = parentPath.empty() ? node->name : parentPath + "/" + node->name;
         if (j.contains("tag")) {
-            if (j["tag"].is_string()) node->tag = j["tag"].get<std::string>();
-            else FaultAt(file, path, "tag", "expected a string");
+            if (j["tag"].is_string())
+                node->tag = j["tag"].get<std::string>();
+            else
+                FaultAt(file, path, "tag", "expected a string");
         }
         if (j.contains("layer")) {
             const json& l = j["layer"];
@@ -195,7 +209,8 @@ public:
             if (!j["components"].is_array()) {
                 FaultAt(file, path, "components", "expected an array of components");
             } else {
-                for (const json& c : j["components"]) MergeComponent(c, file, scope, path, node, isInstance);
+                for (const json& c : j["components"])
+                    MergeComponent(c, file, scope, path, node, isInstance);
             }
         }
         if (j.contains("children")) {
@@ -204,7 +219,8 @@ public:
             } else {
                 for (const json& c : j["children"]) {
                     NodeSpec child;
-                    if (Expand(c, file, scope, path, &child)) node->children.push_back(std::move(child));
+                    if (Expand(c, file, scope, path, &child))
+                        node->children.push_back(std::move(child));
                 }
             }
         }
@@ -212,12 +228,14 @@ public:
             const json& o = j["override"];
             if (!isInstance || !o.is_object()) {
                 FaultAt(file, path, "override",
-                        isInstance ? "expected an object of child paths" : "only a template instance can override");
+                        isInstance ? "expected an object of child paths"
+                                   : "only a template instance can override");
             } else {
                 for (auto& [childPath, partial] : o.items()) {
                     NodeSpec* target = FindChild(node, childPath);
                     if (!target) {
-                        FaultAt(file, path, "override", "no child \"" + childPath + "\" in the template");
+                        FaultAt(file, path, "override",
+                                "no child \"" + childPath + "\" in the template");
                         continue;
                     }
                     if (!partial.is_object()) {
@@ -262,7 +280,8 @@ public:
         size_t start = 0;
         while (node && start <= path.size()) {
             size_t slash = path.find('/', start);
-            std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            std::string part =
+                path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
             NodeSpec* next = nullptr;
             for (auto& c : node->children)
                 if (c.name == part) {
@@ -302,7 +321,9 @@ public:
     }
 
     // --- FieldReader ---------------------------------------------------------------------
-    void Fault(std::string_view what) override { FaultAt(curFile_, curPath_, curField_, std::string(what)); }
+    void Fault(std::string_view what) override {
+        FaultAt(curFile_, curPath_, curField_, std::string(what));
+    }
     bool checkOnly() const override { return world_ == nullptr; }
     World* world() override { return world_; }
     TypeRegistry& types() override { return types_; }
@@ -353,17 +374,18 @@ public:
         return false;
     }
 
-private:
+  private:
     static std::vector<GameObject*> builtRootsOrEmpty(std::vector<GameObject*>* v) {
         return v ? *v : std::vector<GameObject*>{};
     }
 
     static std::string NodePath(const std::string& parentPath, const json& j) {
-        std::string name = j.is_object() && j.contains("name") && j["name"].is_string()
-                               ? j["name"].get<std::string>()
-                               : (j.is_object() && j.contains("template") && j["template"].is_string()
-                                      ? j["template"].get<std::string>()
-                                      : "GameObject");
+        std::string name =
+            j.is_object() && j.contains("name") && j["name"].is_string()
+                ? j["name"].get<std::string>()
+                : (j.is_object() && j.contains("template") && j["template"].is_string()
+                       ? j["template"].get<std::string>()
+                       : "GameObject");
         return parentPath.empty() ? name : parentPath + "/" + name;
     }
 
@@ -372,11 +394,13 @@ private:
         faults.push_back(file + ":" + path + ":" + field + ": " + what);
     }
 
-    void ReadBool(const json& j, const char* key, const std::string& file,
-                  const std::string& path, bool* out) {
+    void ReadBool(const json& j, const char* key, const std::string& file, const std::string& path,
+                  bool* out) {
         if (!j.contains(key)) return;
-        if (j[key].is_boolean()) *out = j[key].get<bool>();
-        else FaultAt(file, path, key, "expected a boolean, found " + JsonKindName(j[key]));
+        if (j[key].is_boolean())
+            *out = j[key].get<bool>();
+        else
+            FaultAt(file, path, key, "expected a boolean, found " + JsonKindName(j[key]));
     }
 
     void ReadVec(const json& j, const char* key, const std::string& file, const std::string& path,
@@ -386,8 +410,10 @@ private:
         bool ok = v.is_array() && v.size() == 3;
         if (ok)
             for (auto& e : v) ok = ok && e.is_number();
-        if (ok) *out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-        else FaultAt(file, path, key, "expected an array of 3 numbers, found " + JsonKindName(v));
+        if (ok)
+            *out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+        else
+            FaultAt(file, path, key, "expected an array of 3 numbers, found " + JsonKindName(v));
     }
 
     void Register(NodeSpec& n, const std::string& parentPath) {
@@ -487,7 +513,8 @@ private:
         for (auto& c : n.children) ReadFields(c, path);
     }
 
-    void CollectNames(const NodeSpec& n, std::set<std::string>* names, std::set<std::string>* tags) {
+    void CollectNames(const NodeSpec& n, std::set<std::string>* names,
+                      std::set<std::string>* tags) {
         names->insert(n.name);
         tags->insert(n.tag);
         for (auto& c : n.children) CollectNames(c, names, tags);
@@ -514,12 +541,14 @@ private:
                     if (!type) continue;
                     for (auto& name : type->looksUpNames)
                         if (!names.count(name))
-                            l.FaultAt(n.file, path, c.type,
-                                      "looks up an object named \"" + name + "\" that the scene lacks");
+                            l.FaultAt(
+                                n.file, path, c.type,
+                                "looks up an object named \"" + name + "\" that the scene lacks");
                     for (auto& tag : type->looksUpTags)
                         if (!tags.count(tag))
-                            l.FaultAt(n.file, path, c.type,
-                                      "looks up the tag \"" + tag + "\" that no object of the scene has");
+                            l.FaultAt(
+                                n.file, path, c.type,
+                                "looks up the tag \"" + tag + "\" that no object of the scene has");
                 }
                 for (auto& c : n.children) (*this)(c, path);
             }
@@ -549,7 +578,8 @@ bool IsSceneFile(const std::string& path) {
 }
 
 // Reads the top of a scene file into root specs.
-bool ExpandScene(Loader& l, const std::string& path, const json& file, std::vector<NodeSpec>* roots) {
+bool ExpandScene(Loader& l, const std::string& path, const json& file,
+                 std::vector<NodeSpec>* roots) {
     if (!file.is_object()) {
         l.faults.push_back(path + ":::" + " a scene file must be a JSON object");
         return false;
@@ -558,8 +588,10 @@ bool ExpandScene(Loader& l, const std::string& path, const json& file, std::vect
         if (key != "settings" && key != "objects")
             l.faults.push_back(path + "::" + key + ": unknown key \"" + key + "\"");
     if (file.contains("settings")) {
-        if (!file["settings"].is_object()) l.faults.push_back(path + "::settings: expected an object");
-        else l.AddLayerNames(file["settings"]);
+        if (!file["settings"].is_object())
+            l.faults.push_back(path + "::settings: expected an object");
+        else
+            l.AddLayerNames(file["settings"]);
     }
     if (!file.contains("objects") || !file["objects"].is_array()) {
         l.faults.push_back(path + "::objects: a scene needs an \"objects\" array");
@@ -626,9 +658,8 @@ Template ReadTemplate(const std::string& name, const std::string& path, TypeRegi
     return t;
 }
 
-GameObject* BuildTemplate(World& world, const Template& t, glm::vec3 position,
-                          glm::quat rotation, Transform* parent,
-                          std::vector<std::string>* faults) {
+GameObject* BuildTemplate(World& world, const Template& t, glm::vec3 position, glm::quat rotation,
+                          Transform* parent, std::vector<std::string>* faults) {
     Loader l(world.types(), world.assets(), &world);
     std::vector<NodeSpec> roots(1);
     std::vector<GameObject*> built;

@@ -30,9 +30,8 @@ bool BuildSceneFile(World& world, const std::string& path, nlohmann::json* setti
                     std::vector<std::string>* faults);
 
 // Clones a checked template; null with faults when it cannot be built.
-GameObject* BuildTemplate(World& world, const Template& t, glm::vec3 position,
-                          glm::quat rotation, Transform* parent,
-                          std::vector<std::string>* faults);
+GameObject* BuildTemplate(World& world, const Template& t, glm::vec3 position, glm::quat rotation,
+                          Transform* parent, std::vector<std::string>* faults);
 
 // Reads and expands a template file (nested templates, overrides) and checks its fields.
 Template ReadTemplate(const std::string& name, const std::string& path, TypeRegistry& types,

@@ -23,7 +23,9 @@ void Sequence::WaitAwaiter::await_suspend(std::coroutine_handle<> h) noexcept {
     state->wakeTime = kind == SequenceState::Wait::Time ? t.time + seconds : 0;
 }
 
-SequenceRunner::~SequenceRunner() { Clear(); }
+SequenceRunner::~SequenceRunner() {
+    Clear();
+}
 
 void SequenceRunner::Clear() {
     for (auto& s : states_)
@@ -99,9 +101,9 @@ void SequenceRunner::Compact() {
             any = true;
         }
     if (any)
-        states_.erase(std::remove_if(states_.begin(), states_.end(),
-                                     [](const auto& s) { return !s->root; }),
-                      states_.end());
+        states_.erase(
+            std::remove_if(states_.begin(), states_.end(), [](const auto& s) { return !s->root; }),
+            states_.end());
 }
 
 }  // namespace engine

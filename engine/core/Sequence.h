@@ -55,7 +55,7 @@ struct SequenceState {
 };
 
 class [[nodiscard]] Sequence {
-public:
+  public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -104,7 +104,7 @@ public:
     explicit operator bool() const { return bool(h_); }
     Handle release() { return std::exchange(h_, {}); }
 
-private:
+  private:
     friend struct ChildAwaiter;
     explicit Sequence(Handle h) : h_(h) {}
     Handle h_;
@@ -128,7 +128,7 @@ inline Sequence::ChildAwaiter Sequence::promise_type::await_transform(Sequence&&
 
 // Runs the world's sequences: started by behaviours, resumed once a frame.
 class SequenceRunner {
-public:
+  public:
     explicit SequenceRunner(const Time& time) : time_(time) {}
     ~SequenceRunner();
     SequenceRunner(const SequenceRunner&) = delete;
@@ -148,7 +148,7 @@ public:
 
     const Time& time() const { return time_; }
 
-private:
+  private:
     bool Due(const SequenceState& s) const;
     void Resume(SequenceState& s);  // rethrows the sequence's fault
     void Compact();

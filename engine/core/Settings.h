@@ -12,7 +12,7 @@
 namespace engine {
 
 class Settings {
-public:
+  public:
     virtual ~Settings() = default;
     virtual int GetInt(std::string_view key, int defaultValue = 0) = 0;
     virtual float GetFloat(std::string_view key, float defaultValue = 0.f) = 0;
@@ -22,16 +22,14 @@ public:
 };
 
 class MemorySettings : public Settings {
-public:
+  public:
     int GetInt(std::string_view key, int defaultValue = 0) override;
     float GetFloat(std::string_view key, float defaultValue = 0.f) override;
     void SetInt(std::string_view key, int value) override { values_[std::string(key)] = value; }
-    void SetFloat(std::string_view key, float value) override {
-        values_[std::string(key)] = value;
-    }
+    void SetFloat(std::string_view key, float value) override { values_[std::string(key)] = value; }
     bool HasKey(std::string_view key) override { return values_.count(std::string(key)) > 0; }
 
-private:
+  private:
     std::map<std::string, std::variant<int, float>, std::less<>> values_;
 };
 

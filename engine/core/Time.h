@@ -12,9 +12,9 @@ struct Time {
     float unscaledDeltaTime = 0;   // the frame time as it was given, before the clamp
     float fixedDeltaTime = 0.02f;  // the physics step
     float maximumDeltaTime = 1.0f / 3.0f;
-    float frameDeltaTime = 0;      // this frame's clamped time, also inside fixed steps
-    double fixedTime = 0;          // game time at the last fixed step
-    int64_t frameCount = 0;        // the number of the current frame, from 1
+    float frameDeltaTime = 0;  // this frame's clamped time, also inside fixed steps
+    double fixedTime = 0;      // game time at the last fixed step
+    int64_t frameCount = 0;    // the number of the current frame, from 1
     bool inFixedStep = false;
 };
 

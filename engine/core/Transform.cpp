@@ -29,7 +29,9 @@ glm::quat Euler(float x, float y, float z) {
     return AngleAxis(y, {0, 1, 0}) * AngleAxis(x, {1, 0, 0}) * AngleAxis(z, {0, 0, 1});
 }
 
-glm::quat Euler(glm::vec3 d) { return Euler(d.x, d.y, d.z); }
+glm::quat Euler(glm::vec3 d) {
+    return Euler(d.x, d.y, d.z);
+}
 
 glm::vec3 EulerAngles(const glm::quat& q) {
     const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
@@ -108,7 +110,9 @@ glm::mat4 Transform::localToWorld() const {
     return parent_ ? parent_->localToWorld() * localMatrix() : localMatrix();
 }
 
-glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+glm::mat4 Transform::worldToLocal() const {
+    return glm::inverse(localToWorld());
+}
 
 glm::vec3 Transform::TransformPoint(glm::vec3 p) const {
     return glm::vec3(localToWorld() * glm::vec4(p, 1.f));

@@ -29,7 +29,7 @@ glm::quat RotateTowards(const glm::quat& from, const glm::quat& to, float maxDeg
 enum class Space { Self, World };
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -67,9 +67,7 @@ public:
     glm::vec3 TransformPoint(glm::vec3 p) const;
     glm::vec3 InverseTransformPoint(glm::vec3 p) const;
     glm::vec3 TransformDirection(glm::vec3 d) const { return rotation() * d; }
-    glm::vec3 InverseTransformDirection(glm::vec3 d) const {
-        return glm::inverse(rotation()) * d;
-    }
+    glm::vec3 InverseTransformDirection(glm::vec3 d) const { return glm::inverse(rotation()) * d; }
 
     void LookAt(glm::vec3 target, glm::vec3 worldUp = {0, 1, 0});
     void LookAt(const Transform& target, glm::vec3 worldUp = {0, 1, 0}) {
@@ -92,7 +90,7 @@ public:
     bool IsChildOf(const Transform& ancestor) const;  // true for itself too
     int GetSiblingIndex() const;
 
-private:
+  private:
     friend class World;
     GameObject* owner_;
     Transform* parent_ = nullptr;

@@ -222,14 +222,18 @@ void World::Destroy(GameObject& o, float delay) {
     pendingDestroy_.push_back({ObjectRef(&o), time_.time + std::max(0.f, delay)});
 }
 
-void World::Destroy(Component& c) { pendingComponentDestroy_.emplace_back(&c); }
+void World::Destroy(Component& c) {
+    pendingComponentDestroy_.emplace_back(&c);
+}
 
 void World::DestroyImmediate(GameObject& o) {
     DestroyNow(o);
     listsDirty_ = true;
 }
 
-void World::DontDestroyOnLoad(GameObject& o) { o.transform_.root().owner_->dontDestroyOnLoad_ = true; }
+void World::DontDestroyOnLoad(GameObject& o) {
+    o.transform_.root().owner_->dontDestroyOnLoad_ = true;
+}
 
 void World::DestroyNow(GameObject& root) {
     if (!handles_.Get(root.handle_)) return;
@@ -329,9 +333,8 @@ GameObject* World::Instantiate(const TemplateRef& t, glm::vec3 position, glm::qu
     if (!t) throw SceneFault("cannot clone a missing template");
     const Template& tpl = *t.get();
     std::vector<std::string> faults = tpl.faults;
-    GameObject* o = faults.empty()
-                        ? BuildTemplate(*this, tpl, position, rotation, parent, &faults)
-                        : nullptr;
+    GameObject* o =
+        faults.empty() ? BuildTemplate(*this, tpl, position, rotation, parent, &faults) : nullptr;
     for (auto& f : faults) log_.Write(f);
     if (!o) throw SceneFault("cannot clone the broken template \"" + tpl.name + "\"");
     return o;
@@ -392,7 +395,9 @@ bool World::BuildScene(std::string_view name) {
     return true;
 }
 
-bool World::LoadSceneNow(std::string_view name) { return BuildScene(name); }
+bool World::LoadSceneNow(std::string_view name) {
+    return BuildScene(name);
+}
 
 // ---- the frame --------------------------------------------------------------------------------
 
@@ -448,11 +453,11 @@ void World::Tick(float dt) {
     time_.deltaTime = dt;
     RunStarts();  // what a physics step switched on starts before its first frame call
 
-    for (size_t i = 0; i < services_.size(); ++i) services_[i]->BeginFrame();  // 3
-    RunPhase(updateList_, &Behaviour::Update, "Update");                        // 4
-    sequences_.ResumeDue();                                                     // 5
+    for (size_t i = 0; i < services_.size(); ++i) services_[i]->BeginFrame();      // 3
+    RunPhase(updateList_, &Behaviour::Update, "Update");                           // 4
+    sequences_.ResumeDue();                                                        // 5
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->AdvanceFrame(dt);  // 6
-    RunPhase(lateList_, &Behaviour::LateUpdate, "LateUpdate");                  // 7
+    RunPhase(lateList_, &Behaviour::LateUpdate, "LateUpdate");                     // 7
 
     ProcessDestroys();  // 8
     if (sceneRequested_) {

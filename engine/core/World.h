@@ -45,23 +45,23 @@ class World;
 // An engine module's per-world state (physics scene, navigation, audio mixer, input...).
 // Created on first use by World::Service<T>(); hooks into the frame at fixed points.
 class Subsystem {
-public:
+  public:
     explicit Subsystem(World& world) : world_(world) {}
     virtual ~Subsystem() = default;
     World& world() const { return world_; }
 
-    virtual int order() const { return 0; }  // lower runs first within a phase
-    virtual void FixedStep(float /*dt*/) {}   // phase 2, after FixedUpdate of the behaviours
-    virtual void BeginFrame() {}              // phase 3
+    virtual int order() const { return 0; }     // lower runs first within a phase
+    virtual void FixedStep(float /*dt*/) {}     // phase 2, after FixedUpdate of the behaviours
+    virtual void BeginFrame() {}                // phase 3
     virtual void AdvanceFrame(float /*dt*/) {}  // phase 6
-    virtual void EndFrame() {}                // after phase 8
-    virtual void Render() {}                  // phase 9
+    virtual void EndFrame() {}                  // after phase 8
+    virtual void Render() {}                    // phase 9
     // Around a scene change: before the new scene's objects are made (with its settings
     // block), and after they are made and awake.
     virtual void SceneLoading(const nlohmann::json& /*settings*/) {}
     virtual void SceneLoaded() {}
 
-private:
+  private:
     World& world_;
 };
 
@@ -72,7 +72,7 @@ struct StringHash {
 };
 
 class World {
-public:
+  public:
     explicit World(uint64_t seed = 1);
     ~World();
     World(const World&) = delete;
@@ -160,7 +160,7 @@ public:
     void SuspendAwake() { ++suspendAwake_; }
     void ResumeAwake();
 
-private:
+  private:
     void RunStarts();
     void RunPhase(std::vector<Behaviour*>& list, void (Behaviour::*call)(), const char* name);
     void Refresh(GameObject& o);  // wakes, enables or disables its components to match
@@ -191,8 +191,8 @@ private:
     std::vector<std::unique_ptr<Component>> deadComponents_;
     size_t live_ = 0;
     uint64_t nextId_ = 1;
-    std::unordered_map<std::string, std::vector<GameObject*>, StringHash, std::equal_to<>>
-        byName_, byTag_;
+    std::unordered_map<std::string, std::vector<GameObject*>, StringHash, std::equal_to<>> byName_,
+        byTag_;
 
     std::vector<Behaviour*> fixedList_, updateList_, lateList_, pendingStart_;
     bool listsDirty_ = false;

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the game: in a window where there is a display, otherwise the
+# headless autoplay demo. Extra arguments go to the game.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+mkdir -p out
+scripts/build.sh out/build -DDEADGAZE_TESTS=OFF -DDEADGAZE_BENCH=OFF >/dev/null
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  export SDL_VIDEODRIVER=offscreen
+fi
+exec out/build/app/deadgaze "$@"

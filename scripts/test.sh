@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: once in a plain build, once under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Any failure or sanitizer report fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+jobs="${DEADGAZE_JOBS:-$(nproc)}"
+export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ALSOFT_LOGLEVEL=0
+
+echo "test: plain build"
+mkdir -p out
+scripts/build.sh out/build
+ctest --test-dir out/build --output-on-failure -j "$jobs"
+
+echo "test: sanitizer build"
+scripts/build.sh out/build-asan -DDEADGAZE_SANITIZE=ON -DDEADGAZE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir out/build-asan --output-on-failure -j "$jobs"
+echo "test: all passed"

@@ -1,0 +1,258 @@
+// The frame: call order, starts, activity, finding, destroying and scene changes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/core/World.h"
+
+using namespace engine;
+using ::testing::ElementsAre;
+
+namespace {
+
+// Writes each call it gets to a shared journal.
+struct Journal : Behaviour {
+    explicit Journal(std::vector<std::string>* o = nullptr, std::string w = "")
+        : out(o), who(std::move(w)) {}
+    std::vector<std::string>* out;
+    std::string who;
+    void Note(const char* what) { out->push_back(who + "." + what); }
+    void Awake() override { Note("Awake"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void OnDisable() override { Note("OnDisable"); }
+    void Start() override { Note("Start"); }
+    void FixedUpdate() override { Note("FixedUpdate"); }
+    void Update() override {
+        Note("Update");
+        if (sequenceOnUpdate) {
+            sequenceOnUpdate = false;
+            StartSequence(Waits());
+        }
+    }
+    void LateUpdate() override { Note("LateUpdate"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+    Sequence Waits() {
+        co_await NextFrame();
+        Note("Sequence");
+    }
+    bool sequenceOnUpdate = false;
+};
+
+Journal& Add(World& w, std::vector<std::string>& log, const std::string& who,
+             Transform* parent = nullptr) {
+    return w.CreateObject(who, parent).AddComponent<Journal>(&log, who);
+}
+
+TEST(Frame, RunsThePhasesInOrderAndBehavioursInCreationOrder) {
+    std::vector<std::string> log;  // outlives the world, which still calls OnDestroy
+    World w;
+    Add(w, log, "a").sequenceOnUpdate = true;
+    Add(w, log, "b");
+    EXPECT_THAT(log, ElementsAre("a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"));
+    log.clear();
+    w.Tick(0.02f);
+    EXPECT_THAT(log, ElementsAre("a.Start", "b.Start", "a.FixedUpdate", "b.FixedUpdate", "a.Update",
+                                 "b.Update", "a.LateUpdate", "b.LateUpdate"));
+    log.clear();
+    w.Tick(0.02f);
+    // The sequence waited one frame and resumes after Update, before LateUpdate.
+    EXPECT_THAT(log, ElementsAre("a.FixedUpdate", "b.FixedUpdate", "a.Update", "b.Update",
+                                 "a.Sequence", "a.LateUpdate", "b.LateUpdate"));
+}
+
+TEST(Frame, FixedStepsFollowTheAccumulatedTime) {
+    std::vector<std::string> log;  // outlives the world, which still calls OnDestroy
+    World w;
+    Add(w, log, "a");
+    w.Tick(0.01f);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a.FixedUpdate"), 0);
+    w.Tick(0.05f);  // 0.06 s in all: three steps of 0.02
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a.FixedUpdate"), 3);
+    w.Tick(5.f);  // clamped to a third of a second: sixteen more steps
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a.FixedUpdate"), 19);
+    EXPECT_FLOAT_EQ(w.time().deltaTime, 1.f / 3.f);
+    EXPECT_FLOAT_EQ(w.time().unscaledDeltaTime, 5.f);
+}
+
+TEST(Frame, StartRunsOnceOnFirstActivationAndInactiveObjectsGetNoCalls) {
+    std::vector<std::string> log;  // outlives the world, which still calls OnDestroy
+    World w;
+    auto& parent = w.CreateObject("parent");
+    parent.SetActive(false);
+    Add(w, log, "child", &parent.transform());
+    EXPECT_TRUE(log.empty()) << "no Awake while the parent is inactive";
+    w.RunFrames(3);
+    EXPECT_TRUE(log.empty());
+
+    parent.SetActive(true);
+    w.Tick(0.02f);
+    EXPECT_THAT(log, ElementsAre("child.Awake", "child.OnEnable", "child.Start",
+                                 "child.FixedUpdate", "child.Update", "child.LateUpdate"));
+    log.clear();
+    parent.SetActive(false);
+    w.Tick(0.02f);
+    parent.SetActive(true);
+    w.Tick(0.02f);
+    EXPECT_THAT(log, ElementsAre("child.OnDisable", "child.OnEnable", "child.FixedUpdate",
+                                 "child.Update", "child.LateUpdate"));
+}
+
+TEST(Frame, ADisabledBehaviourIsSkippedButItsObjectStaysActive) {
+    std::vector<std::string> log;  // outlives the world, which still calls OnDestroy
+    World w;
+    auto& j = Add(w, log, "a");
+    w.Tick(0.02f);
+    log.clear();
+    j.SetEnabled(false);
+    w.Tick(0.02f);
+    EXPECT_THAT(log, ElementsAre("a.OnDisable"));
+    EXPECT_TRUE(j.gameObject().activeInHierarchy());
+}
+
+TEST(Frame, FindSkipsInactiveObjectsAndFollowsRenames) {
+    World w;
+    auto& first = w.CreateObject("Zombie");
+    auto& second = w.CreateObject("Zombie");
+    second.SetTag("Enemy");
+    EXPECT_EQ(w.Find("Zombie"), &first);
+    first.SetActive(false);
+    EXPECT_EQ(w.Find("Zombie"), &second);
+    second.SetActive(false);
+    EXPECT_EQ(w.Find("Zombie"), nullptr);
+    EXPECT_EQ(w.FindWithTag("Enemy"), nullptr);
+    second.SetActive(true);
+    EXPECT_EQ(w.FindWithTag("Enemy"), &second);
+    second.SetName("Walker");
+    EXPECT_EQ(w.Find("Zombie"), nullptr);
+    EXPECT_EQ(w.Find("Walker"), &second);
+    auto& inactiveParent = w.CreateObject("Box");
+    w.CreateObject("Inside", &inactiveParent.transform());
+    inactiveParent.SetActive(false);
+    EXPECT_EQ(w.Find("Inside"), nullptr);
+}
+
+TEST(Frame, ReferencesReadMissingOnceTheirObjectIsDestroyed) {
+    std::vector<std::string> log;  // outlives the world, which still calls OnDestroy
+    World w;
+    auto& j = Add(w, log, "a");
+    ObjectRef obj = &j.gameObject();
+    ComponentRef<Journal> comp = &j;
+    w.Destroy(j.gameObject());
+    EXPECT_TRUE(obj) << "a destroy waits for the end of the frame";
+    w.Tick(0.02f);
+    EXPECT_FALSE(obj);
+    EXPECT_FALSE(comp);
+    EXPECT_THROW(obj->name(), SceneFault);
+    EXPECT_THROW(comp->who, SceneFault);
+    // A new object in the freed slot is not reached through the old reference.
+    w.CreateObject("b");
+    EXPECT_FALSE(obj);
+}
+
+TEST(Frame, DestroyAtTheEndOfTheFrameAfterADelayOrAtOnce) {
+    std::vector<std::string> log;  // outlives the world, which still calls OnDestroy
+    World w;
+    auto& endOfFrame = Add(w, log, "end");
+    auto& delayed = Add(w, log, "later");
+    auto& now = Add(w, log, "now");
+    ObjectRef a = &endOfFrame.gameObject(), b = &delayed.gameObject(), c = &now.gameObject();
+    w.Tick(0.02f);
+
+    w.DestroyImmediate(now.gameObject());
+    EXPECT_FALSE(c);
+    w.Destroy(endOfFrame.gameObject());
+    w.Destroy(delayed.gameObject(), 0.5f);
+    log.clear();
+    w.Tick(0.02f);
+    EXPECT_FALSE(a);
+    EXPECT_TRUE(b);
+    EXPECT_THAT(log, ::testing::Contains("end.LateUpdate")) << "runs its last frame whole";
+    EXPECT_THAT(log, ::testing::Contains("end.OnDestroy"));
+    w.Run(0.46);
+    EXPECT_TRUE(b);
+    w.Run(0.02);
+    EXPECT_FALSE(b);
+    EXPECT_EQ(w.objectCount(), 0u);
+}
+
+TEST(Frame, DestroyingAParentTakesItsChildren) {
+    World w;
+    auto& parent = w.CreateObject("Rig");
+    auto& child = w.CreateObject("Main Camera", &parent.transform());
+    ObjectRef c = &child;
+    w.DestroyImmediate(parent);
+    EXPECT_FALSE(c);
+    EXPECT_EQ(w.Find("Main Camera"), nullptr);
+}
+
+struct Faulty : Behaviour {
+    ObjectRef target;
+    int updates = 0;
+    void Update() override {
+        ++updates;
+        target->SetActive(true);  // the target is gone
+    }
+};
+
+TEST(Frame, ASceneFaultIsLoggedWithPathBehaviourAndCallbackAndTheFrameGoesOn) {
+    std::vector<std::string> log;
+    World w;
+    auto& rig = w.CreateObject("Player");
+    auto& cam = w.CreateObject("Main Camera", &rig.transform());
+    auto& bad = cam.AddComponent<Faulty>();
+    Add(w, log, "after");
+    w.Tick(0.02f);
+    EXPECT_EQ(bad.updates, 1);
+    EXPECT_THAT(log, ::testing::Contains("after.Update"));
+    ASSERT_EQ(w.log().lines().size(), 1u);
+    EXPECT_EQ(w.log().lines()[0],
+              "scene fault: Player/Main Camera: Faulty.Update: a reference to a missing or "
+              "destroyed object");
+    EXPECT_EQ(w.faultCount(), 1);
+}
+
+struct SceneSwitcher : Behaviour {
+    std::string next;
+    int updates = 0;
+    void Update() override {
+        ++updates;
+        if (!next.empty()) world().LoadScene(next);
+    }
+};
+
+TEST(Frame, ASceneChangeHappensAtTheEndOfTheFrameAndKeepsSurvivors) {
+    std::vector<std::string> log;
+    World w;
+    w.AddScene("start", [](World& world) { world.CreateObject("Menu"); });
+    w.AddScene("CountrySide", [](World& world) { world.CreateObject("StageManager"); });
+    ASSERT_TRUE(w.LoadSceneNow("start"));
+    auto& keeper = w.CreateObject("Music");
+    w.DontDestroyOnLoad(keeper);
+    auto& switcher = w.CreateObject("Switcher").AddComponent<SceneSwitcher>();
+    switcher.next = "CountrySide";
+    Add(w, log, "late");
+    w.Tick(0.02f);
+    EXPECT_EQ(switcher.updates, 1);
+    EXPECT_THAT(log, ::testing::Contains("late.LateUpdate")) << "the old scene ends its frame";
+    EXPECT_EQ(w.sceneName(), "CountrySide");
+    EXPECT_EQ(w.Find("Menu"), nullptr);
+    EXPECT_NE(w.Find("StageManager"), nullptr);
+    EXPECT_EQ(w.Find("Music"), &keeper);
+    EXPECT_EQ(w.Find("Switcher"), nullptr);
+}
+
+TEST(Random, IntegerDrawsIncludeBothEnds) {
+    Random r(7);
+    int seen[3] = {0, 0, 0};
+    for (int i = 0; i < 3000; ++i) {
+        int v = r.Int(2, 4);
+        ASSERT_GE(v, 2);
+        ASSERT_LE(v, 4);
+        ++seen[v - 2];
+    }
+    for (int n : seen) EXPECT_GT(n, 800);
+    Random a(42), b(42);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(a.Int(0, 1000), b.Int(0, 1000));
+    EXPECT_EQ(r.Int(5, 5), 5);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// Scene and template files: building, templates with overrides, and every kind of fault.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/SceneFile.h"
+#include "engine/core/World.h"
+
+using namespace engine;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Holder : Behaviour {
+    std::string label;
+    int presses = 0;
+    void SetLabel(std::string s) { label = std::move(s); }
+    void Press() { ++presses; }
+    static void Describe(Type<Holder>& t) {
+        t.field("label", &Holder::label);
+        t.method("SetLabel", &Holder::SetLabel);
+        t.method("Press", &Holder::Press);
+    }
+};
+
+struct Spawner : Behaviour {
+    TemplateRef prefab;
+    int count = 1;
+    float delay = 2;
+    glm::vec3 offset{0.f};
+    ObjectRef target;
+    ComponentRef<Holder> holder;
+    std::vector<BoundCall> onClick;
+    static void Describe(Type<Spawner>& t) {
+        t.field("prefab", &Spawner::prefab)
+            .field("count", &Spawner::count)
+            .field("delay", &Spawner::delay)
+            .field("offset", &Spawner::offset)
+            .field("target", &Spawner::target)
+            .field("holder", &Spawner::holder)
+            .field("onClick", &Spawner::onClick);
+        t.looksUp("StageManager");
+    }
+};
+
+class SceneFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("deadgaze-scenes-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "scenes");
+        fs::create_directories(root / "templates");
+        world.assets().SetRoot(root.string());
+        world.types().Add<Holder>();
+        world.types().Add<Spawner>();
+        Write("templates/zombie.json", R"({
+            "name": "Zombie", "tag": "Enemy",
+            "components": [{"type": "Holder", "label": "plain"}],
+            "children": [{"id": "head", "name": "Head", "components": [{"type": "Holder"}]},
+                         {"name": "Body", "children": [{"name": "Arm"}]}]
+        })");
+        Write("templates/runner.json", R"({
+            "template": "zombie", "name": "Runner",
+            "components": [{"type": "Holder", "label": "runner"}]
+        })");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void Write(const std::string& rel, const std::string& text) {
+        std::ofstream(root / rel) << text;
+    }
+    std::string Scene(const std::string& objects) {
+        Write("scenes/test.scene.json", "{\"objects\": [" + objects + "]}");
+        return (root / "scenes/test.scene.json").string();
+    }
+    std::vector<std::string> Check(const std::string& path) {
+        return CheckFile(path, world.types(), world.assets());
+    }
+
+    fs::path root;
+    World world;
+};
+
+TEST_F(SceneFiles, BuildsObjectsReferencesTemplatesAndOverrides) {
+    Scene(R"(
+        {"id": "stage", "name": "StageManager", "components": [{"type": "Holder"}]},
+        {"template": "runner", "id": "z1", "position": [1, 2, 3],
+         "override": {"Body/Arm": {"active": false}}},
+        {"name": "Spawn", "rotation": [0, 90, 0], "components": [{"type": "Spawner",
+            "prefab": {"template": "zombie"}, "count": 3, "offset": [0, 1, 0],
+            "target": {"ref": "z1/head"}, "holder": {"ref": "z1"},
+            "onClick": [{"target": {"ref": "stage"}, "component": "Holder",
+                         "method": "SetLabel", "arg": "clicked"}]}]}
+    )");
+    ASSERT_TRUE(world.LoadSceneNow("test")) << ::testing::PrintToString(world.log().lines());
+    GameObject* runner = world.Find("Runner");
+    ASSERT_NE(runner, nullptr);
+    EXPECT_EQ(runner->tag(), "Enemy");
+    EXPECT_EQ(runner->GetComponent<Holder>()->label, "runner") << "nested override wins";
+    EXPECT_EQ(runner->transform().position(), glm::vec3(1, 2, 3));
+    EXPECT_FALSE(runner->transform().Find("Body/Arm")->gameObject().activeSelf());
+
+    auto* spawner = world.Find("Spawn")->GetComponent<Spawner>();
+    EXPECT_EQ(spawner->count, 3);
+    EXPECT_EQ(spawner->target.get(), &runner->transform().Find("Head")->gameObject());
+    EXPECT_EQ(spawner->holder.get(), runner->GetComponent<Holder>());
+    ASSERT_EQ(spawner->onClick.size(), 1u);
+    spawner->onClick[0].Invoke();
+    EXPECT_EQ(world.Find("StageManager")->GetComponent<Holder>()->label, "clicked");
+
+    GameObject* clone = world.Instantiate(spawner->prefab, {5, 0, 5}, Euler(0, 180, 0));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->name(), "Zombie");
+    EXPECT_EQ(clone->transform().position(), glm::vec3(5, 0, 5));
+    EXPECT_EQ(clone->GetComponent<Holder>()->label, "plain");
+}
+
+TEST_F(SceneFiles, ASoundSceneChecksClean) {
+    std::string path = Scene(R"({"name": "StageManager"}, {"template": "zombie"})");
+    EXPECT_THAT(Check(path), ElementsAre());
+}
+
+struct BadCase {
+    const char* what;
+    const char* objects;
+    const char* expected;  // the fault line, after the file name
+};
+
+class BadSceneFile : public SceneFiles, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadSceneFile, GivesOneClearLine) {
+    const std::string path =
+        Scene(std::string(R"({"name": "StageManager"},)") + GetParam().objects);
+    auto faults = Check(path);
+    ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+    EXPECT_EQ(faults[0], path + ":" + GetParam().expected);
+    // Loading refuses the scene and builds nothing of it.
+    EXPECT_FALSE(world.LoadSceneNow("test"));
+    EXPECT_EQ(world.objectCount(), 0u);
+    EXPECT_TRUE(world.log().Contains(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BadSceneFile,
+    ::testing::Values(
+        BadCase{"unknown type", R"({"name": "A", "components": [{"type": "Nope"}]})",
+                "A:Nope: unknown component type \"Nope\""},
+        BadCase{"unknown field",
+                R"({"name": "A", "components": [{"type": "Spawner", "cuont": 2}]})",
+                "A:cuont: Spawner has no field \"cuont\""},
+        BadCase{"wrong kind", R"({"name": "A", "components": [{"type": "Spawner", "count": "2"}]})",
+                "A:count: expected an integer, found a string"},
+        BadCase{"wrong vector", R"({"name": "A", "position": [1, 2]})",
+                "A:position: expected an array of 3 numbers, found an array"},
+        BadCase{"dangling ref",
+                R"({"name": "A", "components": [{"type": "Spawner", "target": {"ref": "ghost"}}]})",
+                "A:target: no object with id \"ghost\""},
+        BadCase{
+            "wrong component",
+            R"({"id": "b", "name": "B"}, {"name": "A", "components": [{"type": "Spawner", "holder": {"ref": "b"}}]})",
+            "A:holder: object \"b\" has no Holder"},
+        BadCase{"duplicate id", R"({"id": "x", "name": "A"}, {"id": "x", "name": "B"})",
+                "B:id: duplicate id \"x\""},
+        BadCase{"missing template", R"({"template": "dragon", "name": "A"})",
+                "A:template: missing template \"dragon\""},
+        BadCase{"unknown key", R"({"name": "A", "postion": [0, 0, 0]})",
+                "A:postion: unknown key \"postion\""},
+        BadCase{
+            "bound call to nothing",
+            R"({"id": "h", "name": "H", "components": [{"type": "Holder"}]}, {"name": "A", "components": [{"type": "Spawner", "onClick": [{"target": {"ref": "h"}, "component": "Holder", "method": "Explode"}]}]})",
+            "A:onClick: Holder has no bindable method \"Explode\""},
+        BadCase{
+            "bound call, wrong argument",
+            R"({"id": "h", "name": "H", "components": [{"type": "Holder"}]}, {"name": "A", "components": [{"type": "Spawner", "onClick": [{"target": {"ref": "h"}, "component": "Holder", "method": "Press", "arg": 3}]}]})",
+            "A:onClick: Holder.Press takes no argument, the call gives an integer"}),
+    [](const auto& info) {
+        std::string n = info.param.what;
+        for (char& c : n)
+            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    });
+
+TEST_F(SceneFiles, ALookUpTheSceneLacksIsReported) {
+    std::string path = Scene(R"({"name": "A", "components": [{"type": "Spawner"}]})");
+    EXPECT_THAT(Check(path), ElementsAre(path + ":A:Spawner: looks up an object named "
+                                                "\"StageManager\" that the scene lacks"));
+}
+
+TEST_F(SceneFiles, MalformedJsonNamesLineAndColumn) {
+    Write("scenes/test.scene.json", "{\"objects\": [\n  {\"name\": \"A\",,}\n]}");
+    auto faults = Check((root / "scenes/test.scene.json").string());
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_THAT(faults[0], HasSubstr("test.scene.json:2:16: malformed JSON: syntax error"));
+}
+
+TEST_F(SceneFiles, ABrokenTemplateIsReportedThroughTheSceneThatUsesIt) {
+    Write("templates/bad.json",
+          R"({"name": "Bad", "components": [{"type": "Holder", "label": 5}]})");
+    std::string path = Scene(
+        R"({"name": "StageManager"}, {"name": "A", "components": [{"type": "Spawner", "prefab": {"template": "bad"}}]})");
+    auto faults = Check(path);
+    ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+    EXPECT_THAT(faults[0], HasSubstr("bad.json:Bad:label: expected a string, found an integer"));
+}
+
+TEST_F(SceneFiles, AssetPathsStayInsideTheAssetFolder) {
+    std::string full, why;
+    Write("sounds.txt", "x");
+    EXPECT_TRUE(world.assets().Resolve("sounds.txt", &full, &why));
+    EXPECT_FALSE(world.assets().Resolve("../outside.txt", &full, &why));
+    EXPECT_THAT(why, HasSubstr("leaves the asset folder"));
+    EXPECT_FALSE(world.assets().Resolve("/etc/hostname", &full, &why));
+    EXPECT_FALSE(world.assets().Resolve("missing.wav", &full, &why));
+    EXPECT_THAT(why, HasSubstr("missing asset"));
+}
+
+}  // namespace
