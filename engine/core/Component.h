@@ -3,6 +3,7 @@
 // behaviour on a list only when its class overrides that call.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -85,7 +86,9 @@ class Behaviour : public Component {
 
   private:
     friend class World;
+    friend class SequenceRunner;
     bool started_ = false;
+    uint32_t sequenceEpoch_ = 0;  // moves on with StopAllSequences
 };
 
 }  // namespace engine

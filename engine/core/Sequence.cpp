@@ -39,6 +39,7 @@ void SequenceRunner::Start(Behaviour& owner, Sequence sequence, const char* name
     state->runner = this;
     state->owner = AnyComponentRef(&owner);
     state->behaviour = &owner;
+    state->epoch = owner.sequenceEpoch_;
     state->name = name;
     auto h = sequence.release();
     h.promise().state = state.get();
@@ -49,9 +50,9 @@ void SequenceRunner::Start(Behaviour& owner, Sequence sequence, const char* name
     Resume(s);
 }
 
-void SequenceRunner::StopAll(const Behaviour& owner) {
-    for (auto& s : states_)
-        if (s->owner.get() == &owner) s->cancelled = true;
+void SequenceRunner::StopAll(Behaviour& owner) {
+    // The owner's epoch moves on; its sequences notice when they are next due.
+    ++owner.sequenceEpoch_;
 }
 
 bool SequenceRunner::Due(const SequenceState& s) const {
@@ -78,7 +79,7 @@ void SequenceRunner::ResumeDue() {
     // Sequences started while resuming are appended and wait at least until the next frame.
     for (size_t i = 0; i < states_.size(); ++i) {
         SequenceState& s = *states_[i];
-        if (!s.owner) s.cancelled = true;
+        if (!s.owner || s.behaviour->sequenceEpoch_ != s.epoch) s.cancelled = true;
         if (!Due(s)) continue;
         try {
             Resume(s);
@@ -91,7 +92,8 @@ void SequenceRunner::ResumeDue() {
 
 void SequenceRunner::Compact() {
     auto dead = [](const std::unique_ptr<SequenceState>& s) {
-        return (s->finished || s->cancelled || !s->owner) && !s->running;
+        if (s->running) return false;
+        return s->finished || s->cancelled || !s->owner || s->behaviour->sequenceEpoch_ != s->epoch;
     };
     bool any = false;
     for (auto& s : states_)

@@ -47,6 +47,7 @@ struct SequenceState {
     int64_t wakeFrame = 0;
     AnyComponentRef owner;
     Behaviour* behaviour = nullptr;  // valid while owner is
+    uint32_t epoch = 0;              // the owner's stop count when it started
     const char* name = "sequence";
     bool finished = false;
     bool running = false;
@@ -137,7 +138,7 @@ class SequenceRunner {
     // Runs the sequence up to its first wait. A SceneFault thrown before that wait reaches
     // the caller, like any fault of the calling callback.
     void Start(Behaviour& owner, Sequence sequence, const char* name = "sequence");
-    void StopAll(const Behaviour& owner);
+    void StopAll(Behaviour& owner);
     // Resumes every sequence whose wait is over; a fault ends its sequence and goes to the
     // reporter.
     void ResumeDue();
