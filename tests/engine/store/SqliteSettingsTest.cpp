@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +13,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -58,6 +58,19 @@ std::string ReadBytes(const fs::path& p) {
 
 void WriteBytes(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// settings.db.corrupt-YYYYMMDDTHHMMSS, with -N when that second already had one.
+bool IsAsideName(const std::string& name) {
+    const std::string prefix = "settings.db.corrupt-";
+    if (!name.starts_with(prefix) || name.size() < prefix.size() + 15) return false;
+    std::string stamp = name.substr(prefix.size(), 15);
+    for (int i = 0; i < 15; ++i)
+        if (i == 8 ? stamp[i] != 'T' : !std::isdigit(static_cast<unsigned char>(stamp[i])))
+            return false;
+    std::string rest = name.substr(prefix.size() + 15);
+    return rest.empty() || (rest.size() > 1 && rest[0] == '-' &&
+                            rest.find_first_not_of("0123456789", 1) == std::string::npos);
 }
 
 std::vector<fs::path> AsideFiles(const fs::path& dir) {
@@ -259,7 +272,6 @@ TEST(SettingsRecovery, BadFileIsMovedAsideForAFreshStore) {
         {"database of something else", ForeignDatabaseBytes()},
         {"database header over garbage", valid.substr(0, 100) + garbage},
     };
-    const std::regex asideName(R"(settings\.db\.corrupt-\d{8}T\d{6}(-\d+)?)");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -276,8 +288,7 @@ TEST(SettingsRecovery, BadFileIsMovedAsideForAFreshStore) {
         auto aside = AsideFiles(dir.path());
         std::erase_if(aside, [](const fs::path& p) { return p.string().ends_with("-journal"); });
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_TRUE(std::regex_match(aside[0].filename().string(), asideName))
-            << aside[0].filename();
+        EXPECT_TRUE(IsAsideName(aside[0].filename().string())) << aside[0].filename();
         EXPECT_EQ(ReadBytes(aside[0]), c.bytes) << "the bad file is kept as it was";
 
         ASSERT_NE(dynamic_cast<SqliteSettings*>(store.get()), nullptr);
@@ -300,6 +311,8 @@ TEST(SettingsRecovery, ASecondBadFileDoesNotOverwriteTheFirst) {
     }
     auto aside = AsideFiles(dir.path());
     ASSERT_EQ(aside.size(), 2u);
+    EXPECT_TRUE(IsAsideName(aside[0].filename().string())) << aside[0];
+    EXPECT_TRUE(IsAsideName(aside[1].filename().string())) << aside[1];
     std::vector<std::string> contents = {ReadBytes(aside[0]), ReadBytes(aside[1])};
     EXPECT_THAT(contents, ::testing::UnorderedElementsAre("first bad file", "second bad file"));
 }
