@@ -7,6 +7,7 @@
 
 #include "engine/core/SceneFile.h"
 #include "engine/core/World.h"
+#include "engine/store/SettingsStore.h"
 #include "game/Types.h"
 
 namespace app {
@@ -107,6 +108,16 @@ std::string Parse(const std::vector<std::string>& args, Options* o) {
     return "";
 }
 
+// The settings store: --data-dir, else the user's data folder.
+void OpenSettings(engine::World& world, const Options& o) {
+    std::string dir = o.dataDir.empty() ? engine::DefaultDataDir() : o.dataDir;
+    if (dir.empty()) {
+        world.log().Write("settings: no data folder; settings last for this run only");
+        return;
+    }
+    world.SetSettings(engine::OpenSettingsStore(dir, world.log()));
+}
+
 int Check(const Options& o) {
     if (o.files.empty()) return Usage("check needs at least one file");
     engine::World world;
@@ -141,6 +152,7 @@ int RunHeadless(const Options& o) {
     world.log().SetCapture(false);
     world.log().SetEcho(stdout);
     world.assets().SetRoot(FindAssets(o.assets));
+    OpenSettings(world, o);
     game::RegisterTypes(world.types());
     std::error_code ec;
     if (!fs::is_regular_file(world.assets().ScenePath(o.scene), ec))
