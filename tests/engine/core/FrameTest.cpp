@@ -212,9 +212,9 @@ TEST(Frame, ASceneFaultIsLoggedWithPathBehaviourAndCallbackAndTheFrameGoesOn) {
 
 struct SceneSwitcher : Behaviour {
     std::string next;
-    int updates = 0;
+    int* updates = nullptr;  // outside the switcher, which goes with its scene
     void Update() override {
-        ++updates;
+        ++*updates;
         if (!next.empty()) world().LoadScene(next);
     }
 };
@@ -229,9 +229,11 @@ TEST(Frame, ASceneChangeHappensAtTheEndOfTheFrameAndKeepsSurvivors) {
     w.DontDestroyOnLoad(keeper);
     auto& switcher = w.CreateObject("Switcher").AddComponent<SceneSwitcher>();
     switcher.next = "CountrySide";
+    int updates = 0;
+    switcher.updates = &updates;
     Add(w, log, "late");
     w.Tick(0.02f);
-    EXPECT_EQ(switcher.updates, 1);
+    EXPECT_EQ(updates, 1);
     EXPECT_THAT(log, ::testing::Contains("late.LateUpdate")) << "the old scene ends its frame";
     EXPECT_EQ(w.sceneName(), "CountrySide");
     EXPECT_EQ(w.Find("Menu"), nullptr);
