@@ -480,8 +480,10 @@ void Animation::Advance(float dt, std::vector<PendingEvent>* events) {
     for (auto& sp : states_) {
         AnimationState& s = *sp;
         if (s.fading_) {
+            // A little slack, so a fade of whole frames ends on its last frame despite
+            // rounding.
             float step = s.fadeRate_ * dt;
-            if (std::abs(s.fadeTarget_ - s.weight) <= step) {
+            if (std::abs(s.fadeTarget_ - s.weight) <= step + 1e-5f) {
                 s.weight = s.fadeTarget_;
                 s.fading_ = false;
                 if (s.stopWhenFaded_ && s.weight <= 0) StopState(s);
