@@ -1,0 +1,44 @@
+// Where the head looks: a source of the head's orientation, read once a frame and applied to
+// the head camera. On a desktop the mouse turns the head; tests and the autoplay bot set the
+// pose directly. A phone's motion sensors become one more source: a class that implements
+// Read() from the platform's rotation sensor, with nothing else changed.
+#pragma once
+
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+
+class World;
+
+class HeadPoseSource {
+  public:
+    virtual ~HeadPoseSource() = default;
+    // The head's orientation relative to the rig, in the game's convention.
+    virtual glm::quat Read(World& world) = 0;
+};
+
+// Mouse look: "Mouse X" turns the heading, "Mouse Y" the pitch, which stops at 89 degrees up
+// or down so the view never flips over.
+class MouseLook : public HeadPoseSource {
+  public:
+    float sensitivity = 2.f;  // degrees per unit of the mouse axes (0.2 per pixel)
+    float yaw = 0.f;
+    float pitch = 0.f;  // positive looks down
+
+    glm::quat Read(World& world) override;
+};
+
+// A pose set from outside, in degrees: yaw about up, pitch (positive looks down), roll.
+class ScriptedHeadPose : public HeadPoseSource {
+  public:
+    float yaw = 0.f, pitch = 0.f, roll = 0.f;
+
+    void Set(float yawDegrees, float pitchDegrees, float rollDegrees = 0.f) {
+        yaw = yawDegrees;
+        pitch = pitchDegrees;
+        roll = rollDegrees;
+    }
+    glm::quat Read(World& world) override;
+};
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+#include "engine/xr/XR.h"
+
+#include <algorithm>
+
+#include "engine/input/Input.h"
+#include "engine/ui/Screen.h"
+
+namespace engine {
+
+void XR::LoadDeviceByName(std::string_view name) {
+    pendingDevice_ = std::string(name);
+    loadPending_ = true;
+}
+
+void XR::EndFrame() {
+    if (!loadPending_) return;
+    loadPending_ = false;
+    const std::string& name = pendingDevice_;
+    if (name.empty() || name == "None") {
+        device_.clear();
+    } else if (name == "cardboard") {
+        device_ = name;
+    } else {
+        world().log().Write("XR: no device named \"" + name + "\"; running without a headset");
+        device_.clear();
+    }
+    pendingDevice_.clear();
+    if (device_.empty()) enabled_ = false;
+    ApplyEventCamera();
+}
+
+void XR::SetEnabled(bool on) {
+    if (on && !isDeviceActive()) {
+        world().log().Write("XR: no device loaded; stereo stays off");
+        on = false;
+    }
+    enabled_ = on;
+    ApplyEventCamera();
+}
+
+int XR::eyeTextureWidth() const {
+    const Screen& s = world().Service<Screen>();
+    float w = enabled_ ? float(s.size().x) / 2.f : float(s.size().x);
+    return std::max(1, int(w * (enabled_ ? renderScale : 1.f)));
+}
+
+int XR::eyeTextureHeight() const {
+    const Screen& s = world().Service<Screen>();
+    return std::max(1, int(float(s.size().y) * (enabled_ ? renderScale : 1.f)));
+}
+
+void XR::Recenter() {
+    headingOffset_ = EulerAngles(raw_).y;
+}
+
+// Screen points of the user interface are given in one eye's image while in stereo.
+void XR::ApplyEventCamera() {
+    EventCamera& cam = world().Service<EventSystem>().eventCamera;
+    cam.stereo = enabled_;
+    if (enabled_) {
+        cam.viewport = {float(eyeTextureWidth()), float(eyeTextureHeight())};
+        cam.verticalFov = viewer_.verticalFov();
+    } else {
+        cam.viewport = glm::vec2(0.f);
+        cam.verticalFov = 60.f;
+    }
+}
+
+void XR::BeginFrame() {
+    ApplyEventCamera();  // follows the screen size too
+    GameObject* camera = headCamera();
+    if (source_) {
+        raw_ = source_->Read(world());
+        head_ = AngleAxis(-headingOffset_, {0, 1, 0}) * raw_;
+        if (camera) camera->transform().SetLocalRotation(head_);
+    }
+    Input* input = world().FindService<Input>();
+    bool click = enabled_ && input && input->GetMouseButtonDown(0);
+    gaze.Update(world(), camera, click);
+}
+
+}  // namespace engine
