@@ -1,0 +1,131 @@
+// The behaviour of every zombie: it finds the player, wakes, groans, chases at a walk or a
+// run in a pose it redraws every few seconds, strikes within reach, and dies when its life
+// runs out. Its kind (plain, bottle carrier, sledgehammer, thrower, boss) comes from flags
+// set in the scene; the fields keep the names the scene data binds to.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/anim/Animation.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Sequence.h"
+#include "engine/nav/NavAgent.h"
+
+namespace game {
+
+class CameraShake;
+
+class ZombieLogic : public engine::Behaviour {
+  public:
+    static void Describe(engine::Type<ZombieLogic>& t);
+
+    // How close, in units, the point the zombie chases must be for it to strike.
+    static constexpr float kStrikeReach = 5.f;
+
+    engine::ComponentRef<engine::NavAgent> agent;
+    std::vector<engine::ObjectRef> target;  // only entry 0 is chased
+    engine::ObjectRef ActivePlayer;
+    engine::ObjectRef FakeTarget;
+    engine::ComponentRef<engine::Animation> anim;
+    bool HandItem = false;
+    std::vector<engine::ObjectRef> HandItems;
+    int itemID = 0;
+    int IDPose = 0;    // 0 walk, 1 run; 2 (scene only) also silences the strike clips
+    int IDAttack = 0;  // 0 swing, 1 kick
+    bool Cap = false;
+    float life = 100;
+    bool free = false;
+    bool firstAction = false;  // wake request
+    bool walkingVoice = false;
+    bool Waiting = false;  // a new strike cycle may start
+    bool DeathCap = false;
+    bool SledgeHammer = false;
+    bool Epileptic = false;
+    bool Bottle = false;
+    bool ActivateActionAfterFirst = false;
+    bool Impact = false;
+    bool RandomMoves = false;
+    bool BottleStanding = false;
+    bool Stopped = false;
+    bool changeStand = false;
+    bool BigZombie = false;
+    bool resetShake = false;
+    bool Dead = false;
+    engine::ObjectRef BottleMesh;
+    engine::ObjectRef LookHolder;
+    engine::ObjectRef HeadHolder;
+    engine::ObjectRef SFX;
+    engine::ObjectRef ChannelSFX_1;
+    engine::ObjectRef ChannelSFX_2;
+    engine::ObjectRef MainCam;
+    engine::ObjectRef ThunderSource;
+    engine::ObjectRef EpicAxeSource;
+    std::vector<engine::AudioClipRef> ZombieVoices;  // 0: the wake roar; 1 and up: groans
+    std::vector<engine::AudioClipRef> ZombieHurts;
+    std::vector<engine::ObjectRef> KickColliders;  // the two strike volumes
+    std::vector<engine::AudioClipRef> HitSwooshes;
+    engine::AudioClipRef ZombieFoot;
+    engine::AudioClipRef ZombieDead;
+    engine::AudioClipRef SledgeImpact;
+    float ThrowBottleTime = 0;
+    std::vector<engine::ObjectRef> ZombieColliders;  // deactivated at death
+    engine::ObjectRef upperBody;  // the bone from which upper-body clips take over
+    bool freeze = false;
+    engine::ObjectRef StageManager;
+
+    void Start() override;
+    void Update() override;
+    void OnTriggerEnter(engine::Collider& other) override;
+
+    // The two timed sequences of one strike cycle, started together by the strike step.
+    engine::Sequence ResetHitColliders();
+    engine::Sequence SwooshSounds();
+
+    // Run-time state that tests and the later kinds read.
+    float distance() const { return distance_; }
+    bool playerDead() const { return playerDead_; }
+    float AnimSDeathTime() const { return AnimSDeathTime_; }
+    int DeathRandom() const { return DeathRandom_; }
+
+  private:
+    enum class Kind { Plain, Bottle, SledgeHammer, Both };
+    Kind StrikeKind() const;
+
+    bool RefreshTargets();  // true when the frame ends here
+    void LookUpPlayer();
+    void Wake();
+    bool DeathStep();  // true when the zombie's object was removed
+    void VoiceLoop(float dt);
+    void Chase(float dt);
+    void Twitch();
+    void DrawPose(float dt);
+    void Strike();
+    void SledgeImpactTiming();
+    void Locomotion(float dt);
+    void Footstep(float dt, float interval);
+    void Shake();
+
+    // Placeholders for the kinds a later change brings: they do nothing yet.
+    void RunningThrowerStep();
+    void StandingThrowerStep();
+    void BossStep();
+
+    CameraShake* OwnShake();
+    engine::AudioSource* SourceOf(const engine::ObjectRef& object) const;
+
+    float changeTimeVoices_ = 0;
+    float randomTimeVoice_ = 0;
+    float ChangePoseTime_ = 0;
+    float distance_ = 0;
+    float footStepTime_ = 0;
+    float sledgeAnimTime_ = 0;
+    float AnimSDeathTime_ = 0;
+    int DeathRandom_ = 0;
+    bool playerDead_ = false;
+};
+
+}  // namespace game
