@@ -26,7 +26,7 @@ void Graphic::Describe(Type<Graphic>& t) {
 void Image::Describe(Type<Image>& t) {
     t.inherit<Graphic>();
     t.field("sprite", &Image::sprite);
-    t.field("type", &Image::type);
+    t.field("imageType", &Image::imageType);
     t.field("fillMethod", &Image::fillMethod);
     t.field("fillAmount", &Image::fillAmount_);
     t.field("fillClockwise", &Image::fillClockwise);

@@ -25,7 +25,7 @@ struct FieldTraits<FillMethod> {
 class Image : public Graphic {
   public:
     Sprite sprite;
-    ImageType type = ImageType::Simple;
+    ImageType imageType = ImageType::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
     bool fillClockwise = true;  // radial fills
     int fillOrigin = 0;         // radial: 0 bottom, 1 right, 2 top, 3 left; linear: 0 left/bottom
