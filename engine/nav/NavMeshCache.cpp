@@ -1,0 +1,110 @@
+#include "engine/nav/NavMeshCache.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "engine/nav/NavMesh.h"
+
+namespace engine {
+
+namespace {
+
+constexpr char kMagic[8] = {'D', 'G', 'N', 'A', 'V', 'C', '1', '\n'};
+constexpr size_t kHeaderSize = 8 + 3 * sizeof(uint64_t);
+
+uint64_t Checksum(const uint8_t* p, size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+std::string EnvOr(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : std::string();
+}
+
+}  // namespace
+
+std::string DefaultNavCacheDir() {
+    if (auto d = EnvOr("DEADGAZE_CACHE_DIR"); !d.empty()) return d;
+    if (auto d = EnvOr("XDG_CACHE_HOME"); !d.empty()) return d + "/deadgaze";
+    if (auto d = EnvOr("HOME"); !d.empty()) return d + "/.cache/deadgaze";
+    return {};
+}
+
+std::string NavMeshCache::PathFor(uint64_t key) const {
+    char name[40];
+    std::snprintf(name, sizeof name, "navmesh-%016llx.bin", static_cast<unsigned long long>(key));
+    return dir_ + "/" + name;
+}
+
+NavMeshCache::Result NavMeshCache::Load(uint64_t key, NavMesh& mesh, std::string* why) const {
+    if (dir_.empty()) return Result::Missing;
+    std::ifstream in(PathFor(key), std::ios::binary);
+    if (!in) return Result::Missing;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    auto corrupt = [&](const char* what) {
+        if (why) *why = what;
+        return Result::Corrupt;
+    };
+    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, 8) != 0)
+        return corrupt("not a navigation cache file");
+    uint64_t fileKey, size, sum;
+    std::memcpy(&fileKey, bytes.data() + 8, 8);
+    std::memcpy(&size, bytes.data() + 16, 8);
+    std::memcpy(&sum, bytes.data() + 24, 8);
+    if (fileKey != key) return corrupt("the file belongs to other geometry");
+    if (size != bytes.size() - kHeaderSize) return corrupt("the file is cut short");
+    if (Checksum(bytes.data() + kHeaderSize, size) != sum)
+        return corrupt("the checksum does not match");
+    std::vector<uint8_t> payload(bytes.begin() + kHeaderSize, bytes.end());
+    std::string reason;
+    if (!mesh.Load(payload, &reason)) {
+        if (why) *why = reason;
+        return Result::Corrupt;
+    }
+    return Result::Loaded;
+}
+
+bool NavMeshCache::Store(uint64_t key, const NavMesh& mesh, std::string* why) const {
+    if (dir_.empty()) {
+        if (why) *why = "no cache folder";
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dir_, ec);
+    std::vector<uint8_t> payload = mesh.Save();
+    uint64_t size = payload.size(), sum = Checksum(payload.data(), payload.size());
+    std::string path = PathFor(key);
+    std::string temp = path + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(kMagic, 8);
+        out.write(reinterpret_cast<const char*>(&key), 8);
+        out.write(reinterpret_cast<const char*>(&size), 8);
+        out.write(reinterpret_cast<const char*>(&sum), 8);
+        out.write(reinterpret_cast<const char*>(payload.data()), std::streamsize(size));
+        if (!out.flush()) {
+            if (why) *why = "cannot write " + temp;
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        if (why) *why = "cannot write " + path + ": " + ec.message();
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,360 @@
+#include "engine/nav/NavigationSystem.h"
+
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <glm/geometric.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/nav/AgentMotion.h"
+#include "engine/nav/NavAgent.h"
+#include "engine/nav/NavMeshCache.h"
+#include "engine/nav/SceneGeometry.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kMaxPath = 256;
+constexpr int kMaxCorners = 4;
+// Half sizes of the box searched for the mesh under an agent, and near a destination.
+const glm::vec3 kPlaceExtents{2.f, 4.f, 2.f};
+const glm::vec3 kTargetExtents{10.f, 20.f, 10.f};
+const glm::vec3 kFarTargetExtents{60.f, 100.f, 60.f};
+constexpr float kArrived = 0.05f;
+
+float Flat(glm::vec3 v) {
+    return std::sqrt(v.x * v.x + v.z * v.z);
+}
+
+uint32_t CellKey(int x, int z) {
+    return (uint32_t(x & 0xffff) << 16) | uint32_t(z & 0xffff);
+}
+
+}  // namespace
+
+NavigationSystem::NavigationSystem(World& world)
+    : Subsystem(world), cacheDir_(DefaultNavCacheDir()) {}
+
+NavigationSystem::~NavigationSystem() {
+    for (NavAgent* a : agents_) a->system_ = nullptr;
+}
+
+void NavigationSystem::Add(NavAgent& agent) {
+    agent.system_ = this;
+    agents_.push_back(&agent);
+    live_.reserve(agents_.size());
+    grid_.reserve(agents_.size());
+    push_.reserve(agents_.size());
+    slide_.reserve(agents_.size());
+    queue_.reserve(agents_.size());
+}
+
+void NavigationSystem::Remove(NavAgent& agent) {
+    agents_.erase(std::remove(agents_.begin(), agents_.end(), &agent), agents_.end());
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), &agent), queue_.end());
+    agent.system_ = nullptr;
+    agent.motion_->queued = false;
+}
+
+// ---- the mesh ---------------------------------------------------------------------------
+
+bool NavigationSystem::UseGeometry(const NavGeometry& geometry) {
+    ++meshVersion_;
+    source_ = MeshSource::None;
+    if (geometry.empty()) {
+        mesh_.Build(geometry, buildSettings, nullptr);  // leaves it empty
+        return false;
+    }
+    const uint64_t key = NavGeometryHash(geometry, buildSettings);
+    NavMeshCache cache(cacheDir_);
+    std::string why;
+    switch (cache.Load(key, mesh_, &why)) {
+        case NavMeshCache::Result::Loaded:
+            source_ = MeshSource::Cache;
+            return true;
+        case NavMeshCache::Result::Corrupt:
+            world().log().Write("navigation: cache " + cache.PathFor(key) + " is damaged (" + why +
+                                "); rebuilding");
+            break;
+        case NavMeshCache::Result::Missing:
+            break;
+    }
+    if (!mesh_.Build(geometry, buildSettings, &why)) {
+        world().log().Write("navigation: no mesh: " + why);
+        return false;
+    }
+    source_ = MeshSource::Built;
+    if (!cacheDir_.empty() && !cache.Store(key, mesh_, &why))
+        world().log().Write("navigation: mesh not cached: " + why);
+    return true;
+}
+
+bool NavigationSystem::BuildFromScene() {
+    NavGeometry g = GatherSceneGeometry(world());
+    if (g.empty()) {
+        ++meshVersion_;
+        mesh_.Build(g, buildSettings, nullptr);
+        source_ = MeshSource::None;
+        return false;
+    }
+    return UseGeometry(g);
+}
+
+void NavigationSystem::SceneLoaded() {
+    BuildFromScene();
+}
+
+// ---- agents -----------------------------------------------------------------------------
+
+bool NavigationSystem::Place(NavAgent& agent, glm::vec3 at, bool keepDestination) {
+    AgentMotion& m = *agent.motion_;
+    const bool wanted = m.hasPath || m.queued || m.requested;
+    m.meshVersion = -1;
+    m.hasPath = false;
+    if (!keepDestination && m.queued) {
+        queue_.erase(std::remove(queue_.begin(), queue_.end(), &agent), queue_.end());
+        m.queued = false;
+    }
+    if (!mesh_.ready()) return false;
+    dtPolyRef ref = 0;
+    float nearest[3];
+    mesh_.query()->findNearestPoly(&at.x, &kPlaceExtents.x, &mesh_.filter(), &ref, nearest);
+    if (!ref) {
+        if (!m.offMeshLogged)
+            world().log().Write("NavAgent: " + agent.gameObject().path() +
+                                ": not on the navigation mesh");
+        m.offMeshLogged = true;
+        m.written = agent.transform().position();
+        return false;
+    }
+    m.offMeshLogged = false;
+    m.corridor.reset(ref, nearest);
+    m.pos = glm::vec3(nearest[0], nearest[1], nearest[2]);
+    m.meshVersion = meshVersion_;
+    if (keepDestination && wanted) m.requested = true;  // plan again from here
+    const Terrain* terrain = ActiveTerrain(world());
+    Write(agent, 0, terrain ? TerrainHeight(*terrain, m.pos) : m.pos.y);
+    return true;
+}
+
+// Takes in a destination asked for since the last frame: slides the path's end when the
+// point moved a little, queues a full plan when it moved more.
+void NavigationSystem::TakeRequest(NavAgent& agent) {
+    AgentMotion& m = *agent.motion_;
+    m.requested = false;
+    if (m.hasPath && !m.queued && Flat(m.request - m.planned) <= replanDistance) {
+        m.corridor.moveTargetPosition(&m.request.x, mesh_.query(), &mesh_.filter());
+        return;
+    }
+    if (m.hasPath) m.corridor.moveTargetPosition(&m.request.x, mesh_.query(), &mesh_.filter());
+    if (!m.queued) {
+        m.queued = true;
+        queue_.push_back(&agent);
+    }
+}
+
+void NavigationSystem::Plan(NavAgent& agent) {
+    AgentMotion& m = *agent.motion_;
+    m.queued = false;
+    dtNavMeshQuery& q = *mesh_.query();
+    const dtQueryFilter& filter = mesh_.filter();
+    dtPolyRef endRef = 0;
+    float end[3];
+    q.findNearestPoly(&m.request.x, &kTargetExtents.x, &filter, &endRef, end);
+    if (!endRef) q.findNearestPoly(&m.request.x, &kFarTargetExtents.x, &filter, &endRef, end);
+    m.planned = m.request;
+    if (!endRef) {
+        m.hasPath = false;
+        m.remaining = 0;
+        return;
+    }
+    dtPolyRef path[kMaxPath];
+    int n = 0;
+    const float* start = m.corridor.getPos();
+    q.findPath(m.corridor.getFirstPoly(), endRef, start, end, &filter, path, &n, kMaxPath);
+    if (n == 0) {
+        m.hasPath = false;
+        return;
+    }
+    if (path[n - 1] != endRef) q.closestPointOnPoly(path[n - 1], end, end, nullptr);
+    m.corridor.setCorridor(end, path, n);
+    m.hasPath = true;
+}
+
+// Sets the velocity the agent wants: towards the next corner at its speed, braking so that it
+// comes to rest at the stopping distance.
+void NavigationSystem::Steer(NavAgent& agent, float dt) {
+    AgentMotion& m = *agent.motion_;
+    glm::vec3 desired(0.f);
+    if (m.hasPath) {
+        float corners[kMaxCorners * 3];
+        unsigned char flags[kMaxCorners];
+        dtPolyRef polys[kMaxCorners];
+        int n = m.corridor.findCorners(corners, flags, polys, kMaxCorners, mesh_.query(),
+                                       &mesh_.filter());
+        glm::vec3 at = m.pos, next = at;
+        float remaining = 0;
+        bool reachesEnd = n == 0;
+        for (int i = 0; i < n; ++i) {
+            glm::vec3 c(corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]);
+            if (i == 0) next = c;
+            remaining += Flat(c - at);
+            at = c;
+            if (flags[i] & DT_STRAIGHTPATH_END) reachesEnd = true;
+        }
+        if (!reachesEnd) {
+            const float* t = m.corridor.getTarget();
+            remaining += Flat(glm::vec3(t[0], t[1], t[2]) - at);
+        }
+        m.remaining = remaining;
+        float top = agent.speed;
+        if (remaining <= std::max(agent.stoppingDistance, kArrived))
+            top = 0;
+        else {
+            float left = remaining - agent.stoppingDistance;
+            top = std::min(top, std::sqrt(2.f * agent.acceleration * std::max(left, 0.f)));
+        }
+        glm::vec3 dir = next - m.pos;
+        dir.y = 0;
+        float len = Flat(dir);
+        if (agent.isStopped) top = 0;
+        if (len > 1e-4f && top > 0) desired = dir / len * top;
+    }
+    glm::vec3 dv = desired - m.vel;
+    dv.y = 0;
+    float maxDv = agent.acceleration * dt;
+    float l = Flat(dv);
+    if (l > maxDv && l > 0) dv *= maxDv / l;
+    m.vel += dv;
+    m.vel.y = 0;
+}
+
+void NavigationSystem::BuildGrid() {
+    grid_.clear();
+    for (int i = 0; i < int(live_.size()); ++i) {
+        const glm::vec3& p = live_[i]->motion_->pos;
+        grid_.push_back(
+            {CellKey(int(std::floor(p.x / cellSize_)), int(std::floor(p.z / cellSize_))), i});
+    }
+    std::sort(grid_.begin(), grid_.end(), [](const Cell& a, const Cell& b) {
+        return a.key < b.key || (a.key == b.key && a.agent < b.agent);
+    });
+}
+
+// Keeps agents from walking into each other: overlapping pairs are pushed apart, each by half
+// the overlap, measured before any of them moves so the order of agents does not matter.
+void NavigationSystem::Separate(float /*dt*/) {
+    push_.assign(live_.size(), glm::vec3(0.f));
+    slide_.assign(live_.size(), glm::vec3(0.f));
+    for (int i = 0; i < int(live_.size()); ++i) {
+        NavAgent& a = *live_[i];
+        const glm::vec3 p = a.motion_->pos;
+        int cx = int(std::floor(p.x / cellSize_)), cz = int(std::floor(p.z / cellSize_));
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dz = -1; dz <= 1; ++dz) {
+                uint32_t key = CellKey(cx + dx, cz + dz);
+                auto it = std::lower_bound(grid_.begin(), grid_.end(), key,
+                                           [](const Cell& c, uint32_t k) { return c.key < k; });
+                for (; it != grid_.end() && it->key == key; ++it) {
+                    if (it->agent == i) continue;
+                    NavAgent& b = *live_[it->agent];
+                    glm::vec3 d = p - b.motion_->pos;
+                    if (std::fabs(d.y) > std::max(a.height, b.height)) continue;
+                    d.y = 0;
+                    float dist = Flat(d), reach = a.radius + b.radius;
+                    if (dist >= reach) continue;
+                    glm::vec3 n =
+                        dist > 1e-4f ? d / dist : glm::vec3(i < it->agent ? 1.f : -1.f, 0, 0);
+                    push_[i] += n * (0.5f * (reach - dist));
+                    // Walking into a body it touches is cut to sliding past it.
+                    float into = -glm::dot(a.motion_->vel, n);
+                    if (into > 0) slide_[i] += n * into;
+                }
+            }
+    }
+}
+
+void NavigationSystem::Write(NavAgent& agent, float dt, float groundY) {
+    AgentMotion& m = *agent.motion_;
+    Transform& t = agent.transform();
+    glm::vec3 p(m.pos.x, groundY, m.pos.z);
+    t.SetPosition(p);
+    m.written = t.position();
+    if (dt > 0 && Flat(m.vel) > 0.1f && agent.angularSpeed > 0) {
+        glm::quat want = LookRotation(glm::vec3(m.vel.x, 0, m.vel.z));
+        t.SetRotation(RotateTowards(t.rotation(), want, agent.angularSpeed * dt));
+    }
+}
+
+void NavigationSystem::Step(float dt) {
+    const Terrain* terrain = ActiveTerrain(world());
+    dtNavMeshQuery* q = mesh_.query();
+    for (NavAgent* a : live_) Steer(*a, dt);
+    BuildGrid();
+    Separate(dt);
+    for (size_t i = 0; i < live_.size(); ++i) {
+        NavAgent& a = *live_[i];
+        AgentMotion& m = *a.motion_;
+        m.vel += slide_[i];
+        glm::vec3 from = m.pos;
+        glm::vec3 to = from + m.vel * dt + push_[i];
+        if (to != from) {
+            m.corridor.movePosition(&to.x, q, &mesh_.filter());
+            const float* p = m.corridor.getPos();
+            m.pos = glm::vec3(p[0], p[1], p[2]);
+        }
+        // What the walls allowed is what the body did.
+        glm::vec3 moved = m.pos - from - push_[i];
+        moved.y = 0;
+        if (Flat(moved) < Flat(m.vel * dt)) m.vel = moved / dt;
+        Write(a, dt, terrain ? TerrainHeight(*terrain, m.pos) : m.pos.y);
+    }
+}
+
+void NavigationSystem::AdvanceFrame(float dt) {
+    if (!mesh_.ready() || !(dt > 0)) return;
+    dt = std::min(dt, maxStep);
+    live_.clear();
+    for (NavAgent* a : agents_) {
+        AgentMotion& m = *a->motion_;
+        if (!m.live) continue;
+        glm::vec3 now = a->transform().position();
+        if (m.meshVersion != meshVersion_ || now != m.written) {
+            // Moved by someone else (or new here): start again from where it stands.
+            if (!std::isfinite(now.x) || !std::isfinite(now.y) || !std::isfinite(now.z)) {
+                if (!m.badPositionLogged)
+                    world().log().Write("NavAgent: " + a->gameObject().path() +
+                                        ": refused a position that is not finite");
+                m.badPositionLogged = true;
+                m.meshVersion = -1;
+                continue;
+            }
+            m.badPositionLogged = false;
+            if (!Place(*a, now, true)) continue;
+        }
+        if (m.requested) TakeRequest(*a);
+        live_.push_back(a);
+    }
+    int plans = 0;
+    size_t served = 0;
+    for (; served < queue_.size() && plans < maxPlansPerFrame; ++served) {
+        NavAgent* a = queue_[served];
+        if (!a->motion_->live || a->motion_->meshVersion != meshVersion_) {
+            a->motion_->queued = false;
+            a->motion_->requested = true;  // keep the wish for when it is back
+            continue;
+        }
+        Plan(*a);
+        ++plans;
+    }
+    queue_.erase(queue_.begin(), queue_.begin() + long(served));
+    Step(dt);
+}
+
+}  // namespace engine

@@ -1,0 +1,83 @@
+// The navigation of one world: its mesh, built when a scene has loaded from the active
+// terrain and the obstacle boxes (or read from the cache when that geometry was built
+// before), and the agents that walk it.
+//
+// How the agents move, and why: Detour's crowd is made for 20 to 30 agents, and a level can
+// hold hundreds of zombies. So every agent follows its own path corridor (Detour's
+// dtPathCorridor) with its own steering: seek the next corner, brake for the end, keep apart
+// from neighbours found in a hashed grid, and slide along the mesh. Full path searches are
+// queued and served in order, at most maxPlansPerFrame a frame, while an agent keeps walking
+// its old path; a destination that moves a little only slides the path's end. The cost is
+// linear in the number of agents and nothing is allocated per frame.
+#pragma once
+
+#include <glm/vec3.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/nav/NavMesh.h"
+
+namespace engine {
+
+class NavAgent;
+struct AgentMotion;
+
+class NavigationSystem : public Subsystem {
+  public:
+    explicit NavigationSystem(World& world);
+    ~NavigationSystem() override;
+
+    NavBuildSettings buildSettings;
+    int maxPlansPerFrame = 16;    // full path searches a frame; the rest wait their turn
+    float replanDistance = 1.0f;  // a destination this far from the last plan's is replanned
+    float maxStep = 0.1f;         // the longest frame time the agents are moved by
+
+    // Where built meshes are kept (DefaultNavCacheDir() until set); "" keeps none.
+    void SetCacheDir(std::string dir) { cacheDir_ = std::move(dir); }
+    const std::string& cacheDir() const { return cacheDir_; }
+
+    // Makes the mesh for this geometry, from the cache when it was built before; false after
+    // a log line when nothing walkable came of it.
+    bool UseGeometry(const NavGeometry& geometry);
+    // The same for the loaded scene's terrain and obstacle boxes.
+    bool BuildFromScene();
+
+    enum class MeshSource { None, Built, Cache };
+    MeshSource meshSource() const { return source_; }
+    const NavMesh& mesh() const { return mesh_; }
+    int pendingPlans() const { return int(queue_.size()); }
+
+    void SceneLoaded() override;
+    void AdvanceFrame(float dt) override;
+
+  private:
+    friend class NavAgent;
+    void Add(NavAgent& agent);
+    void Remove(NavAgent& agent);
+    bool Place(NavAgent& agent, glm::vec3 at, bool keepDestination);
+    void TakeRequest(NavAgent& agent);
+    void Plan(NavAgent& agent);
+    void Steer(NavAgent& agent, float dt);
+    void Separate(float dt);
+    void Write(NavAgent& agent, float dt, float groundY);
+    void Step(float dt);
+    void BuildGrid();
+
+    NavMesh mesh_;
+    int meshVersion_ = 0;
+    MeshSource source_ = MeshSource::None;
+    std::string cacheDir_;
+    std::vector<NavAgent*> agents_;  // in the order they joined
+    std::vector<NavAgent*> queue_;   // waiting for a full plan, oldest first
+    struct Cell {
+        uint32_t key;
+        int agent;
+    };
+    std::vector<Cell> grid_;  // live agents sorted by grid cell
+    std::vector<NavAgent*> live_;
+    std::vector<glm::vec3> push_, slide_;
+    float cellSize_ = 2.f;
+};
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#include "engine/nav/SceneGeometry.h"
+
+#include "engine/core/World.h"
+
+#if DEADGAZE_NAV_TERRAIN
+#include "engine/terrain/Terrain.h"
+#endif
+#if DEADGAZE_NAV_PHYSICS
+#include "engine/physics/BoxCollider.h"
+#endif
+
+namespace engine {
+
+namespace {
+
+void AddTerrain([[maybe_unused]] World& world, [[maybe_unused]] NavGeometry& g) {
+#if DEADGAZE_NAV_TERRAIN
+    const Terrain* terrain = Terrain::Active(world);
+    if (!terrain) return;
+    const int n = terrain->resolution();
+    if (n < 2) return;
+    g.vertices.reserve(size_t(n) * n);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) g.vertices.push_back(terrain->VertexPosition(i, j));
+    g.triangles.reserve(size_t(n - 1) * (n - 1) * 6);
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            int a = j * n + i, b = a + 1, c = a + n + 1, d = a + n;
+            g.triangles.insert(g.triangles.end(), {a, b, c, a, c, d});
+        }
+#endif
+}
+
+void AddObstacles([[maybe_unused]] World& world, [[maybe_unused]] NavGeometry& g) {
+#if DEADGAZE_NAV_PHYSICS
+    for (BoxCollider* box : world.FindObjectsOfType<BoxCollider>()) {
+        if (!box->navObstacle || box->isTrigger() || !box->enabled()) continue;
+        Transform& t = box->transform();
+        NavBox b;
+        b.center = t.TransformPoint(box->center);
+        b.halfExtents = 0.5f * box->size * t.lossyScale();
+        b.rotation = t.rotation();
+        g.boxes.push_back(b);
+    }
+#endif
+}
+
+}  // namespace
+
+NavGeometry GatherSceneGeometry(World& world) {
+    NavGeometry g;
+    AddTerrain(world, g);
+    AddObstacles(world, g);
+    return g;
+}
+
+const Terrain* ActiveTerrain([[maybe_unused]] World& world) {
+#if DEADGAZE_NAV_TERRAIN
+    return Terrain::Active(world);
+#else
+    return nullptr;
+#endif
+}
+
+float TerrainHeight([[maybe_unused]] const Terrain& terrain, glm::vec3 p) {
+#if DEADGAZE_NAV_TERRAIN
+    return terrain.SampleHeight(p);
+#else
+    return p.y;
+#endif
+}
+
+}  // namespace engine

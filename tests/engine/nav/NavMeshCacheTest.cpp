@@ -1,0 +1,121 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "NavTestGround.h"
+#include "engine/core/World.h"
+#include "engine/nav/NavMeshCache.h"
+#include "engine/nav/NavigationSystem.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path =
+            fs::temp_directory_path() /
+            ("deadgaze-nav-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+NavigationSystem::MeshSource LoadOnce(const std::string& dir, std::vector<std::string>* log) {
+    World world;
+    auto& nav = world.Service<NavigationSystem>();
+    nav.SetCacheDir(dir);
+    EXPECT_TRUE(nav.UseGeometry(navtest::FlatGround()));
+    glm::vec3 p;
+    EXPECT_TRUE(nav.mesh().Nearest({3, 0, 3}, {1, 1, 1}, &p));
+    if (log) *log = world.log().lines();
+    return nav.meshSource();
+}
+
+fs::path OnlyFile(const fs::path& dir) {
+    std::vector<fs::path> files;
+    for (auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? fs::path() : files[0];
+}
+
+TEST(NavMeshCache, SecondLoadReadsTheMeshTheFirstWrote) {
+    TempDir dir;
+    EXPECT_EQ(LoadOnce(dir.path.string(), nullptr), NavigationSystem::MeshSource::Built);
+    fs::path file = OnlyFile(dir.path);
+    EXPECT_GT(fs::file_size(file), 1000u);
+    EXPECT_EQ(LoadOnce(dir.path.string(), nullptr), NavigationSystem::MeshSource::Cache);
+
+    // Other geometry is another file.
+    World world;
+    auto& nav = world.Service<NavigationSystem>();
+    nav.SetCacheDir(dir.path.string());
+    EXPECT_TRUE(nav.UseGeometry(navtest::FlatGround(20.f, false)));
+    EXPECT_EQ(nav.meshSource(), NavigationSystem::MeshSource::Built);
+}
+
+TEST(NavMeshCache, DamagedFileIsRebuiltWithOneLogLine) {
+    struct Damage {
+        const char* name;
+        void (*apply)(const fs::path&);
+    } damages[] = {
+        {"cut short", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }},
+        {"one byte flipped",
+         [](const fs::path& f) {
+             std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+             io.seekp(std::streamoff(fs::file_size(f) / 2));
+             io.put('\x5a');
+         }},
+        {"not a cache file", [](const fs::path& f) { std::ofstream(f) << "hello"; }},
+        {"empty", [](const fs::path& f) { std::ofstream{f}; }},
+    };
+    for (auto& d : damages) {
+        SCOPED_TRACE(d.name);
+        TempDir dir;
+        LoadOnce(dir.path.string(), nullptr);
+        d.apply(OnlyFile(dir.path));
+        std::vector<std::string> log;
+        EXPECT_EQ(LoadOnce(dir.path.string(), &log), NavigationSystem::MeshSource::Built);
+        EXPECT_EQ(log.size(), 1u);
+        EXPECT_THAT(log, testing::Contains(testing::HasSubstr("damaged")));
+        EXPECT_EQ(LoadOnce(dir.path.string(), &log), NavigationSystem::MeshSource::Cache);
+        EXPECT_TRUE(log.empty());
+    }
+}
+
+// The mesh's own loader refuses bytes whose counts do not add up, even with no checksum
+// in front of it.
+TEST(NavMeshCache, MeshLoadRefusesDamagedBytes) {
+    NavMesh mesh;
+    ASSERT_TRUE(mesh.Build(navtest::FlatGround(), NavBuildSettings{}, nullptr));
+    std::vector<uint8_t> bytes = mesh.Save();
+    NavMesh copy;
+    ASSERT_TRUE(copy.Load(bytes, nullptr));
+    EXPECT_EQ(copy.polygonCount(), mesh.polygonCount());
+
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + long(bytes.size() / 3));
+    std::string why;
+    EXPECT_FALSE(copy.Load(cut, &why));
+    EXPECT_FALSE(copy.ready());
+    std::vector<uint8_t> counts = bytes;
+    counts[44 + 28] ^= 0x7f;  // the first tile's vertex count
+    EXPECT_FALSE(copy.Load(counts, &why));
+}
+
+TEST(NavMeshCache, FolderComesFromTheEnvironment) {
+    setenv("DEADGAZE_CACHE_DIR", "cache-here", 1);
+    EXPECT_EQ(DefaultNavCacheDir(), "cache-here");
+    unsetenv("DEADGAZE_CACHE_DIR");
+    setenv("XDG_CACHE_HOME", "xdg", 1);
+    EXPECT_EQ(DefaultNavCacheDir(), "xdg/deadgaze");
+    unsetenv("XDG_CACHE_HOME");
+    setenv("HOME", "home", 1);
+    EXPECT_EQ(DefaultNavCacheDir(), "home/.cache/deadgaze");
+}
+
+}  // namespace
