@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 
 #include "engine/core/GameObject.h"
 #include "engine/nav/AgentMotion.h"
@@ -32,8 +33,9 @@ float Flat(glm::vec3 v) {
     return std::sqrt(v.x * v.x + v.z * v.z);
 }
 
+// Cell coordinates are offset to stay positive, so the cells of a column sort together.
 uint32_t CellKey(int x, int z) {
-    return (uint32_t(x & 0xffff) << 16) | uint32_t(z & 0xffff);
+    return (uint32_t((x + 32768) & 0xffff) << 16) | uint32_t((z + 32768) & 0xffff);
 }
 
 }  // namespace
@@ -49,6 +51,7 @@ void NavigationSystem::Add(NavAgent& agent) {
     agent.system_ = this;
     agents_.push_back(&agent);
     live_.reserve(agents_.size());
+    bodies_.reserve(agents_.size());
     grid_.reserve(agents_.size());
     push_.reserve(agents_.size());
     slide_.reserve(agents_.size());
@@ -236,47 +239,54 @@ void NavigationSystem::Steer(NavAgent& agent, float dt) {
 }
 
 void NavigationSystem::BuildGrid() {
+    bodies_.clear();
     grid_.clear();
-    for (int i = 0; i < int(live_.size()); ++i) {
-        const glm::vec3& p = live_[i]->motion_->pos;
-        grid_.push_back(
-            {CellKey(int(std::floor(p.x / cellSize_)), int(std::floor(p.z / cellSize_))), i});
+    float widest = 0.25f;
+    for (NavAgent* a : live_) {
+        bodies_.push_back({a->motion_->pos, a->motion_->vel, a->radius, a->height});
+        widest = std::max(widest, a->radius);
     }
+    // Cells as wide as the widest pair's reach: touching agents are in neighbouring cells.
+    cellSize_ = 2.f * widest;
+    for (int i = 0; i < int(bodies_.size()); ++i) grid_.push_back({CellOf(bodies_[i].pos), i});
     std::sort(grid_.begin(), grid_.end(), [](const Cell& a, const Cell& b) {
         return a.key < b.key || (a.key == b.key && a.agent < b.agent);
     });
 }
 
+uint32_t NavigationSystem::CellOf(glm::vec3 p) const {
+    return CellKey(int(std::floor(p.x / cellSize_)), int(std::floor(p.z / cellSize_)));
+}
+
 // Keeps agents from walking into each other: overlapping pairs are pushed apart, each by half
 // the overlap, measured before any of them moves so the order of agents does not matter.
-void NavigationSystem::Separate(float /*dt*/) {
-    push_.assign(live_.size(), glm::vec3(0.f));
-    slide_.assign(live_.size(), glm::vec3(0.f));
-    for (int i = 0; i < int(live_.size()); ++i) {
-        NavAgent& a = *live_[i];
-        const glm::vec3 p = a.motion_->pos;
-        int cx = int(std::floor(p.x / cellSize_)), cz = int(std::floor(p.z / cellSize_));
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dz = -1; dz <= 1; ++dz) {
-                uint32_t key = CellKey(cx + dx, cz + dz);
-                auto it = std::lower_bound(grid_.begin(), grid_.end(), key,
-                                           [](const Cell& c, uint32_t k) { return c.key < k; });
-                for (; it != grid_.end() && it->key == key; ++it) {
-                    if (it->agent == i) continue;
-                    NavAgent& b = *live_[it->agent];
-                    glm::vec3 d = p - b.motion_->pos;
-                    if (std::fabs(d.y) > std::max(a.height, b.height)) continue;
-                    d.y = 0;
-                    float dist = Flat(d), reach = a.radius + b.radius;
-                    if (dist >= reach) continue;
-                    glm::vec3 n =
-                        dist > 1e-4f ? d / dist : glm::vec3(i < it->agent ? 1.f : -1.f, 0, 0);
-                    push_[i] += n * (0.5f * (reach - dist));
-                    // Walking into a body it touches is cut to sliding past it.
-                    float into = -glm::dot(a.motion_->vel, n);
-                    if (into > 0) slide_[i] += n * into;
-                }
+void NavigationSystem::Separate() {
+    push_.assign(bodies_.size(), glm::vec3(0.f));
+    slide_.assign(bodies_.size(), glm::vec3(0.f));
+    auto byKey = [](const Cell& c, uint32_t k) { return c.key < k; };
+    for (int i = 0; i < int(bodies_.size()); ++i) {
+        const Body& a = bodies_[i];
+        int cx = int(std::floor(a.pos.x / cellSize_)), cz = int(std::floor(a.pos.z / cellSize_));
+        for (int dx = -1; dx <= 1; ++dx) {
+            // The three cells of a column have consecutive keys: one search finds them all.
+            uint32_t lo = CellKey(cx + dx, cz - 1), hi = CellKey(cx + dx, cz + 1);
+            auto it = std::lower_bound(grid_.begin(), grid_.end(), lo, byKey);
+            for (; it != grid_.end() && it->key <= hi; ++it) {
+                if (it->agent == i) continue;
+                const Body& b = bodies_[it->agent];
+                glm::vec3 d = a.pos - b.pos;
+                if (std::fabs(d.y) > std::max(a.height, b.height)) continue;
+                d.y = 0;
+                float dist2 = d.x * d.x + d.z * d.z, reach = a.radius + b.radius;
+                if (dist2 >= reach * reach) continue;
+                float dist = std::sqrt(dist2);
+                glm::vec3 n = dist > 1e-4f ? d / dist : glm::vec3(i < it->agent ? 1.f : -1.f, 0, 0);
+                push_[i] += n * (0.5f * (reach - dist));
+                // Walking into a body it touches is cut to sliding past it.
+                float into = -glm::dot(a.vel, n);
+                if (into > 0) slide_[i] += n * into;
             }
+        }
     }
 }
 
@@ -286,9 +296,14 @@ void NavigationSystem::Write(NavAgent& agent, float dt, float groundY) {
     glm::vec3 p(m.pos.x, groundY, m.pos.z);
     t.SetPosition(p);
     m.written = t.position();
+    // Walkers turn about the vertical only, towards where they are going.
     if (dt > 0 && Flat(m.vel) > 0.1f && agent.angularSpeed > 0) {
-        glm::quat want = LookRotation(glm::vec3(m.vel.x, 0, m.vel.z));
-        t.SetRotation(RotateTowards(t.rotation(), want, agent.angularSpeed * dt));
+        glm::vec3 f = t.forward();
+        float yaw = glm::degrees(std::atan2(f.x, f.z));
+        float delta = DeltaAngle(yaw, glm::degrees(std::atan2(m.vel.x, m.vel.z)));
+        float most = agent.angularSpeed * dt;
+        if (std::fabs(delta) > 1e-3f)
+            t.SetRotation(Euler(0, yaw + std::clamp(delta, -most, most), 0));
     }
 }
 
@@ -297,11 +312,13 @@ void NavigationSystem::Step(float dt) {
     dtNavMeshQuery* q = mesh_.query();
     for (NavAgent* a : live_) Steer(*a, dt);
     BuildGrid();
-    Separate(dt);
+    Separate();
     for (size_t i = 0; i < live_.size(); ++i) {
         NavAgent& a = *live_[i];
         AgentMotion& m = *a.motion_;
-        m.vel += slide_[i];
+        glm::vec3 slid = m.vel + slide_[i];
+        float before = Flat(m.vel), after = Flat(slid);
+        m.vel = after > before && after > 0 ? slid * (before / after) : slid;
         glm::vec3 from = m.pos;
         glm::vec3 to = from + m.vel * dt + push_[i];
         if (to != from) {

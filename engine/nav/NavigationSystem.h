@@ -59,7 +59,8 @@ class NavigationSystem : public Subsystem {
     void TakeRequest(NavAgent& agent);
     void Plan(NavAgent& agent);
     void Steer(NavAgent& agent, float dt);
-    void Separate(float dt);
+    void Separate();
+    uint32_t CellOf(glm::vec3 p) const;
     void Write(NavAgent& agent, float dt, float groundY);
     void Step(float dt);
     void BuildGrid();
@@ -75,6 +76,11 @@ class NavigationSystem : public Subsystem {
         int agent;
     };
     std::vector<Cell> grid_;  // live agents sorted by grid cell
+    struct Body {
+        glm::vec3 pos, vel;
+        float radius, height;
+    };
+    std::vector<Body> bodies_;  // the live agents' state at the start of the step
     std::vector<NavAgent*> live_;
     std::vector<glm::vec3> push_, slide_;
     float cellSize_ = 2.f;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <limits>
 
 #include "NavTestGround.h"
@@ -42,6 +43,10 @@ TEST(NavAgent, WalksRoundTheWallToItsDestination) {
         w.world.Tick(0.02f);
         glm::vec3 p = a.transform().position();
         widest = std::max(widest, std::fabs(p.z));
+        glm::vec3 v = a.velocity();
+        if (f > 50 && Flat(v) > 3.f) {  // once up to speed it faces where it walks
+            EXPECT_GT(glm::dot(a.transform().forward(), v / Flat(v)), 0.9f) << "frame " << f;
+        }
         // Never inside the wall, and never closer to it than the agent's radius allows.
         if (std::fabs(p.z) < 8.f) {
             EXPECT_GT(std::fabs(p.x), 0.5f + 0.3f) << "frame " << f;
