@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace engine {
 
@@ -408,27 +410,42 @@ bool NavMesh::Build(const NavGeometry& input, const NavBuildSettings& s, std::st
             for (int x = x0; x <= x1; ++x) jobs[size_t(y) * tw + x].triangles.push_back(t);
     }
 
+    // Tiles are independent: they build on a few threads, each result kept in its tile's
+    // slot, so the mesh is the same whatever the number of threads.
     struct Built {
-        unsigned char* data;
-        int size;
+        unsigned char* data = nullptr;
+        int size = 0, polys = 0;
+        std::string failure;
     };
+    std::vector<Built> results(jobs.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        TileBuilder builder(g, s, bmin, bmax);
+        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+            if (jobs[i].triangles.empty()) continue;
+            Built& r = results[i];
+            r.data = builder.Build(jobs[i], &r.size, &r.polys, &r.failure);
+        }
+    };
+    int threads = std::clamp(s.buildThreads, 1, 16);
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+
     std::vector<Built> built;
     int maxPolys = 1;
-    TileBuilder builder(g, s, bmin, bmax);
     std::string failure;
-    for (auto& job : jobs) {
-        if (job.triangles.empty()) continue;
-        int size = 0, polys = 0;
-        failure.clear();
-        unsigned char* data = builder.Build(job, &size, &polys, &failure);
-        if (!data && !failure.empty()) {
-            for (auto& b : built) dtFree(b.data);
-            if (why) *why = failure;
-            return false;
-        }
-        if (!data) continue;
-        built.push_back({data, size});
-        maxPolys = std::max(maxPolys, polys);
+    for (auto& r : results) {
+        if (!r.data && !r.failure.empty() && failure.empty()) failure = r.failure;
+        if (!r.data) continue;
+        built.push_back(r);
+        maxPolys = std::max(maxPolys, r.polys);
+    }
+    if (!failure.empty()) {
+        for (auto& b : built) dtFree(b.data);
+        if (why) *why = failure;
+        return false;
     }
     if (built.empty()) {
         if (why) *why = "nothing is walkable";

@@ -51,6 +51,7 @@ struct NavBuildSettings {
     float edgeMaxError = 1.3f;
     float detailSampleDistance = 6.f;  // cells
     float detailSampleMaxError = 1.f;  // cell heights
+    int buildThreads = 4;              // tiles built side by side; the result is the same
 };
 
 class NavMesh {

@@ -107,6 +107,19 @@ TEST(NavMeshCache, MeshLoadRefusesDamagedBytes) {
     EXPECT_FALSE(copy.Load(counts, &why));
 }
 
+// The cache key leaves out the number of build threads: it must not change the mesh.
+TEST(NavMeshCache, BuildIsTheSameOnAnyNumberOfThreads) {
+    NavBuildSettings one, four;
+    one.buildThreads = 1;
+    four.buildThreads = 4;
+    one.tileSize = four.tileSize = 32;  // many tiles to share out
+    NavMesh a, b;
+    ASSERT_TRUE(a.Build(navtest::FlatGround(), one, nullptr));
+    ASSERT_TRUE(b.Build(navtest::FlatGround(), four, nullptr));
+    EXPECT_GT(a.tileCount(), 4);
+    EXPECT_EQ(a.Save(), b.Save());
+}
+
 TEST(NavMeshCache, FolderComesFromTheEnvironment) {
     setenv("DEADGAZE_CACHE_DIR", "cache-here", 1);
     EXPECT_EQ(DefaultNavCacheDir(), "cache-here");
