@@ -249,15 +249,15 @@ int Animation::BoneIndex(const std::string& path) {
 int Animation::PropertyIndex(const PropertyTrack& track, const AnimationClip& c) {
     Transform* t = FindBone(track.path);
     Component* comp = t ? t->gameObject().GetComponent(track.component) : nullptr;
-    const FieldInfo* field = comp ? comp->type().Field(track.field) : nullptr;
-    if (!field || field->kind != std::string(FieldTraits<float>::Kind())) {
+    if (!comp || !FieldOf<float>(*comp, track.field)) {
         Warn("clip \"" + c.name + "\" animates " + track.component + "." + track.field + " at \"" +
-             track.path + "\", which has no such number field");
+             track.path + "\", which has no such float field");
         return -1;
     }
     for (size_t i = 0; i < properties_.size(); ++i)
-        if (properties_[i].component.get() == comp && properties_[i].field == field) return int(i);
-    properties_.push_back({AnyComponentRef(comp), field});
+        if (properties_[i].component.get() == comp && properties_[i].field == track.field)
+            return int(i);
+    properties_.push_back({AnyComponentRef(comp), track.field});
     return int(properties_.size() - 1);
 }
 
@@ -396,30 +396,6 @@ std::vector<BonePose> Animation::SamplePose() {
     return pose;
 }
 
-namespace {
-
-// Hands a value to a field's own reader; the animation has nothing to look up.
-class ValueWriter : public FieldReader {
-  public:
-    explicit ValueWriter(World& w) : world_(w) {}
-    void Fault(std::string_view) override {}
-    bool checkOnly() const override { return false; }
-    bool FindObject(std::string_view, ObjectRef*) override { return false; }
-    bool FindComponent(std::string_view, std::string_view,
-                       const std::function<bool(const Component&)>&, Component**) override {
-        return false;
-    }
-    bool FindTemplate(std::string_view, TemplateRef*) override { return false; }
-    bool FindAsset(std::string_view, std::string*) override { return false; }
-    World* world() override { return &world_; }
-    TypeRegistry& types() override { return world_.types(); }
-
-  private:
-    World& world_;
-};
-
-}  // namespace
-
 void Animation::WritePose() {
     for (size_t i = 0; i < bones_.size(); ++i) {
         GameObject* o = bones_[i].object.get();
@@ -430,11 +406,10 @@ void Animation::WritePose() {
             o->transform().SetLocalRotation(glm::quat(r.w, r.x, r.y, r.z));
         }
     }
-    ValueWriter writer(world());
     for (size_t i = 0; i < properties_.size(); ++i) {
         Component* c = properties_[i].component.get();
         if (!c || !propertyValues_[i].set) continue;
-        properties_[i].field->read(*c, nlohmann::json(propertyValues_[i].value.x), writer);
+        if (float* f = FieldOf<float>(*c, properties_[i].field)) *f = propertyValues_[i].value.x;
     }
 }
 

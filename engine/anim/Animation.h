@@ -144,7 +144,7 @@ class Animation : public Component {
     };
     struct Property {
         AnyComponentRef component;
-        const FieldInfo* field = nullptr;
+        std::string field;
     };
     struct ChannelSample {
         int channel;
