@@ -33,6 +33,10 @@ struct FieldInfo {
     std::string name;
     std::string kind;
     std::function<void(Component&, const nlohmann::json&, FieldReader&)> read;
+    // The member itself and its type, for a behaviour that reaches another behaviour's public
+    // field by the names the scene uses (see FieldOf).
+    std::type_index valueType = typeid(void);
+    std::function<void*(Component&)> address;
 };
 
 struct MethodInfo {
@@ -68,6 +72,16 @@ struct TypeInfo {
 
 std::string UnqualifiedTypeName(const std::type_info& t);
 
+// The described field `name` of a component when it holds an F; null when the component's
+// type has no such field or the field holds another type. Lets a behaviour write the public
+// field of a behaviour it knows only by its registered name.
+template <class F>
+F* FieldOf(Component& c, std::string_view name) {
+    const FieldInfo* f = c.type().Field(name);
+    if (!f || !f->address || f->valueType != std::type_index(typeid(F))) return nullptr;
+    return static_cast<F*>(f->address(c));
+}
+
 template <class T>
 class Type {
   public:
@@ -77,10 +91,15 @@ class Type {
     template <class F, class C>
     Type& field(std::string name, F C::*member) {
         static_assert(std::is_base_of_v<C, T>);
-        info_.fields.push_back({std::move(name), FieldTraits<F>::Kind(),
-                                [member](Component& c, const nlohmann::json& j, FieldReader& r) {
-                                    FieldTraits<F>::Read(j, static_cast<T&>(c).*member, r);
-                                }});
+        FieldInfo f;
+        f.name = std::move(name);
+        f.kind = FieldTraits<F>::Kind();
+        f.read = [member](Component& c, const nlohmann::json& j, FieldReader& r) {
+            FieldTraits<F>::Read(j, static_cast<T&>(c).*member, r);
+        };
+        f.valueType = typeid(F);
+        f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
+        info_.fields.push_back(std::move(f));
         return *this;
     }
 

@@ -1,0 +1,15 @@
+#include "game/environment/ActionMusic.h"
+
+#include "engine/core/GameObject.h"
+
+namespace game {
+
+void ActionMusic::Start() {
+    audioSource = &RequireComponent<engine::AudioSource>();
+}
+
+void ActionMusic::Update() {
+    if (!audioSource->isPlaying()) gameObject().SetActive(false);
+}
+
+}  // namespace game
