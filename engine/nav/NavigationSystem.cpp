@@ -68,6 +68,7 @@ void NavigationSystem::Remove(NavAgent& agent) {
 // ---- the mesh ---------------------------------------------------------------------------
 
 bool NavigationSystem::UseGeometry(const NavGeometry& geometry) {
+    meshMade_ = true;
     ++meshVersion_;
     source_ = MeshSource::None;
     if (geometry.empty()) {
@@ -101,6 +102,7 @@ bool NavigationSystem::UseGeometry(const NavGeometry& geometry) {
 bool NavigationSystem::BuildFromScene() {
     NavGeometry g = GatherSceneGeometry(world());
     if (g.empty()) {
+        meshMade_ = true;
         ++meshVersion_;
         mesh_.Build(g, buildSettings, nullptr);
         source_ = MeshSource::None;
@@ -108,6 +110,8 @@ bool NavigationSystem::BuildFromScene() {
     }
     return UseGeometry(g);
 }
+
+void NavigationSystem::SceneLoading(const nlohmann::json&) { meshMade_ = false; }
 
 void NavigationSystem::SceneLoaded() {
     BuildFromScene();
@@ -335,6 +339,8 @@ void NavigationSystem::Step(float dt) {
 }
 
 void NavigationSystem::AdvanceFrame(float dt) {
+    // The first agent may come after the scene has loaded (a spawner's clone).
+    if (!meshMade_) BuildFromScene();
     if (!mesh_.ready() || !(dt > 0)) return;
     dt = std::min(dt, maxStep);
     live_.clear();

@@ -48,6 +48,7 @@ class NavigationSystem : public Subsystem {
     const NavMesh& mesh() const { return mesh_; }
     int pendingPlans() const { return int(queue_.size()); }
 
+    void SceneLoading(const nlohmann::json& settings) override;
     void SceneLoaded() override;
     void AdvanceFrame(float dt) override;
 
@@ -67,6 +68,7 @@ class NavigationSystem : public Subsystem {
 
     NavMesh mesh_;
     int meshVersion_ = 0;
+    bool meshMade_ = false;  // for this scene, built or found empty
     MeshSource source_ = MeshSource::None;
     std::string cacheDir_;
     std::vector<NavAgent*> agents_;  // in the order they joined
