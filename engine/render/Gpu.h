@@ -1,0 +1,102 @@
+// The GPU side of a render target's GL context: shader programs, uploaded meshes and
+// textures, the glyph atlas and the frame buffers. Internal to the renderer; it lives as long
+// as the context and is released while the context is still current.
+#pragma once
+
+#include <epoxy/gl.h>
+#include <stb_truetype.h>
+
+#include <glm/mat4x4.hpp>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/Mesh.h"
+
+namespace engine::render_detail {
+
+struct Program {
+    GLuint id = 0;
+    std::unordered_map<std::string, GLint> uniforms;
+    GLint U(const char* name);
+    bool Build(const char* name, const std::string& vertex, const std::string& fragment,
+               std::string* error);
+    void Release();
+};
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    std::weak_ptr<const Mesh> owner;
+    bool persistent = false;  // a shared primitive: kept for the context's life
+};
+
+struct GpuTexture {
+    GLuint id = 0;
+    int width = 0, height = 0;
+};
+
+// A colour texture with depth, drawn into directly, or through a multisampled twin that is
+// resolved into it.
+struct SceneBuffer {
+    int width = 0, height = 0, samples = 0;
+    GLuint fbo = 0, color = 0, depth = 0;
+    GLuint msFbo = 0, msColor = 0, msDepth = 0;
+    void Ensure(int w, int h, int samples);
+    GLuint drawFbo() const { return msFbo ? msFbo : fbo; }
+    void Resolve() const;
+    void Release();
+};
+
+struct ShadowMap {
+    int size = 0;
+    GLuint fbo = 0, depth = 0;
+    void Ensure(int size);
+    void Release();
+};
+
+struct Font {
+    bool tried = false, ok = false;
+    GLuint texture = 0;
+    static constexpr int kFirst = 32, kCount = 224, kAtlas = 1024;
+    static constexpr float kPixelHeight = 48.f;
+    stbtt_bakedchar chars[kCount];
+    float ascent = 0;  // pixels above the baseline at kPixelHeight
+};
+
+// Vertex of the dynamic batches (user interface, particles): position, uv, colour.
+struct BatchVertex {
+    float x, y, z, u, v;
+    float r, g, b, a;
+};
+
+struct GpuResources {
+    bool ready = false;
+    std::string error;
+    bool desktop = true;  // desktop GL, else OpenGL ES
+
+    Program lit, depthOnly, sky, batch, distort;
+    GLuint emptyVao = 0;
+    GLuint batchVao = 0, batchVbo = 0, batchIbo = 0;
+    size_t batchCapacity = 0;  // quads
+    GLuint white = 0;
+    std::unordered_map<uint64_t, GpuMesh> meshes;
+    std::unordered_map<std::string, GpuTexture> textures;
+    Font font;
+    SceneBuffer scene;
+    ShadowMap shadow;
+    int maxSamples = 0;
+
+    bool Init();
+    void Release();
+    const GpuMesh& Upload(const std::shared_ptr<const Mesh>& mesh, bool persistent);
+    void PruneMeshes();
+    // An image file's texture (cached); the white texture when it cannot be read.
+    GLuint Texture(const std::string& path, std::string* error);
+    bool LoadFont(const std::string& path, std::string* error);
+    // Draws quads (4 vertices each) with the batch program already bound.
+    void DrawQuads(const std::vector<BatchVertex>& vertices);
+};
+
+}  // namespace engine::render_detail

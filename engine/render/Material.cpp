@@ -1,0 +1,231 @@
+#include "engine/render/Material.h"
+
+#include <fstream>
+
+namespace engine {
+
+const char* ShaderKindName(ShaderKind k) {
+    switch (k) {
+        case ShaderKind::Lit:
+            return "Lit";
+        case ShaderKind::Unlit:
+            return "Unlit";
+        case ShaderKind::Transparent:
+            return "Transparent";
+    }
+    return "?";
+}
+
+void Material::SetFloat(std::string_view property, float value) {
+    floats_.insert_or_assign(std::string(property), value);
+}
+
+float Material::GetFloat(std::string_view property, float defaultValue) const {
+    auto it = floats_.find(property);
+    return it == floats_.end() ? defaultValue : it->second;
+}
+
+void Material::SetInt(std::string_view property, int value) {
+    ints_.insert_or_assign(std::string(property), value);
+}
+
+int Material::GetInt(std::string_view property, int defaultValue) const {
+    auto it = ints_.find(property);
+    return it == ints_.end() ? defaultValue : it->second;
+}
+
+bool Material::HasProperty(std::string_view property) const {
+    return property == "_Color" || property == "_MainTex" || floats_.count(property) ||
+           ints_.count(property) || colors_.count(property) || offsets_.count(property);
+}
+
+void Material::SetColor(std::string_view property, Color value) {
+    if (property == "_Color")
+        color = value;
+    else
+        colors_.insert_or_assign(std::string(property), value);
+}
+
+Color Material::GetColor(std::string_view property) const {
+    if (property == "_Color") return color;
+    auto it = colors_.find(property);
+    return it == colors_.end() ? Color{0, 0, 0, 0} : it->second;
+}
+
+void Material::EnableKeyword(std::string_view keyword) {
+    keywords_.emplace(keyword);
+}
+
+void Material::DisableKeyword(std::string_view keyword) {
+    if (auto it = keywords_.find(keyword); it != keywords_.end()) keywords_.erase(it);
+}
+
+bool Material::IsKeywordEnabled(std::string_view keyword) const {
+    return keywords_.count(keyword) > 0;
+}
+
+void Material::SetTextureOffset(std::string_view property, glm::vec2 offset) {
+    offsets_.insert_or_assign(std::string(property), offset);
+}
+
+glm::vec2 Material::GetTextureOffset(std::string_view property) const {
+    auto it = offsets_.find(property);
+    return it == offsets_.end() ? glm::vec2(0.f) : it->second;
+}
+
+namespace {
+
+bool ReadColorJson(const nlohmann::json& j, Color* c) {
+    if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return false;
+    for (auto& v : j)
+        if (!v.is_number()) return false;
+    *c = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
+          j.size() == 4 ? j[3].get<float>() : 1.f};
+    return true;
+}
+
+bool ReadVec2Json(const nlohmann::json& j, glm::vec2* v) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
+    *v = {j[0].get<float>(), j[1].get<float>()};
+    return true;
+}
+
+}  // namespace
+
+void Material::ReadJson(const nlohmann::json& j, const std::function<void(std::string_view)>& fault,
+                        const std::function<bool(const nlohmann::json&, std::string*)>& resolve) {
+    if (!j.is_object()) {
+        fault("expected a material object, found " + JsonKindName(j));
+        return;
+    }
+    for (auto& [key, v] : j.items()) {
+        if (key == "name" && v.is_string()) {
+            name = v.get<std::string>();
+        } else if (key == "shader") {
+            std::string s = v.is_string() ? v.get<std::string>() : "";
+            if (s == "Lit")
+                shader = ShaderKind::Lit;
+            else if (s == "Unlit")
+                shader = ShaderKind::Unlit;
+            else if (s == "Transparent")
+                shader = ShaderKind::Transparent;
+            else
+                fault("shader: expected \"Lit\", \"Unlit\" or \"Transparent\"");
+        } else if (key == "color") {
+            if (!ReadColorJson(v, &color)) fault("color: expected [r, g, b] or [r, g, b, a]");
+        } else if (key == "mainTexture") {
+            std::string path;
+            if (!resolve)
+                mainTexture.clear();
+            else if (resolve(v, &path))
+                mainTexture = path;
+        } else if (key == "floats" && v.is_object()) {
+            for (auto& [p, x] : v.items())
+                if (x.is_number())
+                    SetFloat(p, x.get<float>());
+                else
+                    fault("floats." + p + ": expected a number");
+        } else if (key == "ints" && v.is_object()) {
+            for (auto& [p, x] : v.items())
+                if (x.is_number_integer())
+                    SetInt(p, x.get<int>());
+                else
+                    fault("ints." + p + ": expected an integer");
+        } else if (key == "colors" && v.is_object()) {
+            for (auto& [p, x] : v.items()) {
+                Color c;
+                if (ReadColorJson(x, &c))
+                    SetColor(p, c);
+                else
+                    fault("colors." + p + ": expected [r, g, b] or [r, g, b, a]");
+            }
+        } else if (key == "offsets" && v.is_object()) {
+            for (auto& [p, x] : v.items()) {
+                glm::vec2 o;
+                if (ReadVec2Json(x, &o))
+                    SetTextureOffset(p, o);
+                else
+                    fault("offsets." + p + ": expected [x, y]");
+            }
+        } else if (key == "keywords" && v.is_array()) {
+            for (auto& k : v)
+                if (k.is_string())
+                    EnableKeyword(k.get<std::string>());
+                else
+                    fault("keywords: expected strings");
+        } else {
+            fault("unknown material entry \"" + key + "\"");
+        }
+    }
+}
+
+MaterialRef MaterialLibrary::LoadResolved(const std::string& fullPath,
+                                          const std::function<void(std::string_view)>& fault) {
+    if (auto it = cache_.find(fullPath); it != cache_.end()) return it->second;
+    std::ifstream in(fullPath);
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded()) {
+        fault("material file is not valid JSON");
+        return nullptr;
+    }
+    auto m = std::make_shared<Material>();
+    Assets& assets = world().assets();
+    m->ReadJson(j, fault, [&](const nlohmann::json& v, std::string* out) {
+        std::string why;
+        if (!v.is_object() || !v.contains("asset") || !v["asset"].is_string()) {
+            fault("mainTexture: expected {\"asset\": path}");
+            return false;
+        }
+        if (!assets.Resolve(v["asset"].get<std::string>(), out, &why)) {
+            fault("mainTexture: " + why);
+            return false;
+        }
+        return true;
+    });
+    cache_.emplace(fullPath, m);
+    return m;
+}
+
+MaterialRef MaterialLibrary::Load(std::string_view relativePath) {
+    std::string full, why;
+    if (!world().assets().Resolve(relativePath, &full, &why)) {
+        world().log().Write("material " + std::string(relativePath) + ": " + why);
+        return nullptr;
+    }
+    return LoadResolved(full, [&](std::string_view what) {
+        world().log().Write("material " + std::string(relativePath) + ": " + std::string(what));
+    });
+}
+
+void FieldTraits<MaterialRef>::Read(const nlohmann::json& j, MaterialRef& f, FieldReader& r) {
+    if (j.is_null()) {
+        f = nullptr;
+        return;
+    }
+    auto fault = [&](std::string_view what) { r.Fault(what); };
+    if (j.is_object() && j.contains("asset")) {
+        std::string full;
+        if (!ReadAssetPath(j, &full, r)) return;
+        World* w = r.world();
+        if (!w) {  // check mode: the file must still parse as a material
+            std::ifstream in(full);
+            nlohmann::json m = nlohmann::json::parse(in, nullptr, false);
+            if (m.is_discarded()) {
+                r.Fault("material file is not valid JSON");
+                return;
+            }
+            Material probe;
+            probe.ReadJson(m, fault, nullptr);
+            return;
+        }
+        f = w->Service<MaterialLibrary>().LoadResolved(full, fault);
+        return;
+    }
+    auto m = std::make_shared<Material>();
+    m->ReadJson(j, fault, [&](const nlohmann::json& v, std::string* out) {
+        return ReadAssetPath(v, out, r);
+    });
+    f = std::move(m);
+}
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+// Triangle meshes in the game's own frame (+Y up, +X right, +Z forward) and the procedural
+// shapes the scenes are built from. A MeshFilter says which shape an object has; its
+// MeshRenderer says with which materials it is drawn. Shapes are unit-sized like the usual
+// editor primitives (a 1 x 1 x 1 box, a sphere of diameter 1, a capsule and a cylinder 1 wide
+// and 2 tall, a 10 x 10 plane facing up, a 1 x 1 quad facing -Z) and take their size from the
+// object's scale.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Registry.h"
+#include "engine/render/Material.h"
+
+namespace engine {
+
+struct MeshVertex {
+    glm::vec3 position;
+    glm::vec3 normal;
+    glm::vec2 uv;
+};
+
+struct Mesh {
+    std::vector<MeshVertex> vertices;
+    std::vector<uint32_t> indices;  // triangles, counter-clockwise seen from outside
+    uint64_t id = NextId();         // the renderer's cache key; a new id for new contents
+    glm::vec3 boundsMin{0.f}, boundsMax{0.f};
+
+    size_t triangleCount() const { return indices.size() / 3; }
+    void ComputeBounds();
+    static uint64_t NextId();
+};
+
+enum class MeshKind { None, Box, Sphere, Capsule, Cylinder, Plane, Quad, Terrain };
+
+template <>
+struct FieldTraits<MeshKind> {
+    static const char* Kind() {
+        return "\"Box\", \"Sphere\", \"Capsule\", \"Cylinder\", \"Plane\", \"Quad\" or \"Terrain\"";
+    }
+    static void Read(const nlohmann::json& j, MeshKind& f, FieldReader& r);
+};
+
+// The shared unit mesh of a procedural shape (built once per process, never changed).
+std::shared_ptr<const Mesh> PrimitiveMesh(MeshKind kind);
+
+// The mesh of an object: a procedural shape, the active terrain, or a mesh made in code.
+class MeshFilter : public Component {
+  public:
+    MeshKind mesh = MeshKind::Box;
+    std::shared_ptr<const Mesh> customMesh;  // drawn instead of `mesh` when set
+
+    static void Describe(Type<MeshFilter>& t) { t.field("mesh", &MeshFilter::mesh); }
+    // What is drawn now; null for MeshKind::None (and for the terrain, which the renderer
+    // builds from the active terrain itself).
+    std::shared_ptr<const Mesh> sharedMesh() const;
+};
+
+enum class ShadowCasting { Off, On };
+
+// Draws its object's MeshFilter with its materials (one per sub-mesh; our meshes have one,
+// so the first counts and the others are kept for the scene's sake).
+class MeshRenderer : public Component {
+  public:
+    std::vector<MaterialRef> materials;
+    bool castShadows = true;
+    bool receiveShadows = true;
+
+    static void Describe(Type<MeshRenderer>& t);
+
+    // The shared material of the first slot; null when there is none.
+    MaterialRef sharedMaterial() const { return materials.empty() ? nullptr : materials[0]; }
+    void SetSharedMaterial(MaterialRef m);
+    // This renderer's own copy of the first material, made on first use; changes to it leave
+    // the shared asset and other renderers alone. No material is a fault of the scene data.
+    Material& material() { return materialAt(0); }
+    // The own copy of slot `index` (a slot beyond the list is a fault of the scene data).
+    Material& materialAt(size_t index);
+    // Gives the renderer this material in the first slot, as its own (no copy made).
+    void SetMaterial(MaterialRef m);
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+  private:
+    std::vector<bool> owned_;  // slots that already hold this renderer's own copy
+};
+
+}  // namespace engine

@@ -1,0 +1,158 @@
+#include "engine/render/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/World.h"
+#include "engine/render/RenderScene.h"
+
+namespace engine {
+
+void FieldTraits<ParticleBurst>::Read(const nlohmann::json& j, ParticleBurst& f, FieldReader& r) {
+    if (!j.is_object()) {
+        r.Fault("expected a burst {\"time\": s, \"count\": n}, found " + JsonKindName(j));
+        return;
+    }
+    for (auto& [k, v] : j.items()) {
+        if (k == "time" && v.is_number())
+            f.time = v.get<float>();
+        else if (k == "count" && v.is_number_integer())
+            f.count = v.get<int>();
+        else
+            r.Fault("burst: unexpected \"" + k +
+                    "\" (a burst has a number time and an integer count)");
+    }
+}
+
+void ParticleSystem::Describe(Type<ParticleSystem>& t) {
+    t.field("duration", &ParticleSystem::duration);
+    t.field("loop", &ParticleSystem::loop);
+    t.field("playOnAwake", &ParticleSystem::playOnAwake);
+    t.field("startLifetime", &ParticleSystem::startLifetime);
+    t.field("startSpeed", &ParticleSystem::startSpeed);
+    t.field("startSize", &ParticleSystem::startSize);
+    t.field("startColor", &ParticleSystem::startColor);
+    t.field("gravityModifier", &ParticleSystem::gravityModifier);
+    t.field("rateOverTime", &ParticleSystem::rateOverTime);
+    t.field("bursts", &ParticleSystem::bursts);
+    t.field("maxParticles", &ParticleSystem::maxParticles);
+    t.field("shapeAngle", &ParticleSystem::shapeAngle);
+    t.field("shapeRadius", &ParticleSystem::shapeRadius);
+    t.method("Play", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Play));
+    t.method("Stop", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Stop));
+}
+
+template <class F>
+void ParticleSystem::ForEach(bool withChildren, F&& f) {
+    if (!withChildren) {
+        f(*this);
+        return;
+    }
+    for (ParticleSystem* p : gameObject().GetComponentsInChildren<ParticleSystem>(true)) f(*p);
+}
+
+void ParticleSystem::Play(bool withChildren) {
+    ForEach(withChildren, [](ParticleSystem& p) {
+        if (p.playing_ && p.emitting_) return;  // playing on: keep its cycle
+        p.playing_ = true;
+        p.emitting_ = true;
+        p.time_ = 0;
+        p.emitCarry_ = 0;
+        p.nextBurst_ = 0;
+    });
+}
+
+void ParticleSystem::Stop(bool withChildren) {
+    ForEach(withChildren, [](ParticleSystem& p) {
+        p.playing_ = false;
+        p.emitting_ = false;
+    });
+}
+
+void ParticleSystem::Clear(bool withChildren) {
+    ForEach(withChildren, [](ParticleSystem& p) { p.particles_.clear(); });
+}
+
+void ParticleSystem::Emit(int count) {
+    for (int i = 0; i < count; ++i) Spawn();
+}
+
+void ParticleSystem::Spawn() {
+    if (int(particles_.size()) >= maxParticles) return;
+    Random& rnd = world().random();
+    Transform& t = transform();
+    // A direction within the cone about forward, and a start point within the radius.
+    float half = glm::radians(std::clamp(shapeAngle, 0.f, 180.f)) * 0.5f;
+    float cosA = std::cos(half);
+    float z = rnd.Float(cosA, 1.f);
+    float phi = rnd.Float(0.f, 6.2831853f);
+    float s = std::sqrt(std::max(0.f, 1.f - z * z));
+    glm::vec3 local(s * std::cos(phi), s * std::sin(phi), z);
+    glm::vec3 offset = shapeRadius > 0 ? rnd.InsideUnitSphere() * shapeRadius : glm::vec3(0.f);
+    Particle p;
+    p.position = t.position() + t.rotation() * offset;
+    p.velocity = t.rotation() * local * startSpeed;
+    p.lifetime = std::max(startLifetime, 0.001f);
+    p.size = startSize;
+    p.color = startColor;
+    particles_.push_back(p);
+}
+
+void ParticleSystem::Simulate(float dt) {
+    // Age and move the living particles first, so a new particle starts at its birth point.
+    glm::vec3 gravity(0.f, -9.81f * gravityModifier, 0.f);
+    size_t kept = 0;
+    for (Particle& p : particles_) {
+        p.age += dt;
+        if (p.age >= p.lifetime) continue;
+        p.velocity += gravity * dt;
+        p.position += p.velocity * dt;
+        particles_[kept++] = p;
+    }
+    particles_.resize(kept);
+    if (!playing_ || !emitting_) return;
+
+    float end = time_ + dt;
+    for (; nextBurst_ < bursts.size(); ++nextBurst_) {
+        const ParticleBurst& b = bursts[nextBurst_];
+        if (b.time >= end) break;
+        Emit(b.count);
+    }
+    float cycleLeft = loop ? dt : std::max(0.f, std::min(dt, duration - time_));
+    emitCarry_ += rateOverTime * cycleLeft;
+    int n = int(emitCarry_);
+    emitCarry_ -= float(n);
+    Emit(n);
+    time_ = end;
+    if (time_ >= duration) {
+        if (loop) {
+            time_ = duration > 0 ? std::fmod(time_, duration) : 0.f;
+            nextBurst_ = 0;
+        } else {
+            emitting_ = false;  // the last particles live out; isPlaying ends with them
+        }
+    }
+}
+
+void ParticleSystem::OnEnable() {
+    world().Service<RenderScene>().Add(*this);
+    if (playOnAwake) Play(false);
+}
+
+void ParticleSystem::OnDisable() {
+    if (auto* s = world().FindService<RenderScene>()) s->Remove(*this);
+    particles_.clear();
+    playing_ = false;
+    emitting_ = false;
+}
+
+void RenderScene::AdvanceFrame(float dt) {
+    for (size_t i = 0; i < particles_.size(); ++i) {
+        ParticleSystem& p = *particles_[i];
+        p.Simulate(dt);
+        // A finished once-only system stops playing when its last particle is gone.
+        if (p.isPlaying() && !p.isEmitting() && !p.IsAlive()) p.Stop(false);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,230 @@
+#include "engine/render/RenderTarget.h"
+
+#include <SDL.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/render/Gpu.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+namespace render_detail {
+struct GlContext {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool sdlVideo = false;  // this target holds a reference on SDL's video subsystem
+};
+}  // namespace render_detail
+
+using render_detail::GlContext;
+using render_detail::GpuResources;
+
+namespace {
+
+bool StartSdlVideo(std::string* error) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !std::getenv("SDL_VIDEODRIVER") &&
+        !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");  // headless: EGL without a display
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *error = std::string("cannot start SDL video: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+RenderTarget::RenderTarget()
+    : gl_(std::make_unique<GlContext>()), gpu_(std::make_unique<GpuResources>()) {}
+
+RenderTarget::~RenderTarget() {
+    for (Renderer* r : renderers_) r->Detach();
+    DestroyContext();
+}
+
+void RenderTarget::AttachRenderer(Renderer* r) {
+    if (std::find(renderers_.begin(), renderers_.end(), r) == renderers_.end())
+        renderers_.push_back(r);
+}
+
+void RenderTarget::DetachRenderer(Renderer* r) {
+    renderers_.erase(std::remove(renderers_.begin(), renderers_.end(), r), renderers_.end());
+}
+
+bool RenderTarget::CreateContext(bool visible, int w, int h, const std::string& title,
+                                 bool fullscreen, std::string* error) {
+    if (!StartSdlVideo(error)) return false;
+    gl_->sdlVideo = true;
+#if defined(__ANDROID__)
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, visible ? 24 : 0);
+    Uint32 flags = SDL_WINDOW_OPENGL | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    if (visible) flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    gl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   visible ? w : 16, visible ? h : 16, flags);
+    if (!gl_->window) {
+        *error = std::string("cannot open a GL window: ") + SDL_GetError();
+        return false;
+    }
+    gl_->context = SDL_GL_CreateContext(gl_->window);
+    if (!gl_->context) {
+        *error = std::string("cannot make an OpenGL 3.3 context: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_MakeCurrent(gl_->window, gl_->context);
+    if (!gpu_->Init()) {
+        *error = "renderer start-up failed: " + gpu_->error;
+        return false;
+    }
+    width_ = w;
+    height_ = h;
+    return true;
+}
+
+void RenderTarget::DestroyContext() {
+    if (gl_->context) {
+        SDL_GL_MakeCurrent(gl_->window, gl_->context);
+        if (gpu_->ready || gpu_->lit.id) gpu_->Release();
+        SDL_GL_DeleteContext(gl_->context);
+        gl_->context = nullptr;
+    }
+    if (gl_->window) SDL_DestroyWindow(gl_->window);
+    gl_->window = nullptr;
+    if (gl_->sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    gl_->sdlVideo = false;
+}
+
+void RenderTarget::MakeCurrent() {
+    if (gl_->context) SDL_GL_MakeCurrent(gl_->window, gl_->context);
+}
+
+std::vector<uint8_t> RenderTarget::ReadPixels() {
+    MakeCurrent();
+    std::vector<uint8_t> px(size_t(width_) * size_t(height_) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer());
+    if (framebuffer() == 0) glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
+Rgba RenderTarget::Pixel(int x, int y) {
+    MakeCurrent();
+    uint8_t p[4] = {};
+    x = std::clamp(x, 0, width_ - 1);
+    y = std::clamp(y, 0, height_ - 1);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+bool RenderTarget::Screenshot(const std::string& path, std::string* error) {
+    std::vector<uint8_t> px = ReadPixels();
+    // GL rows run bottom-up, PNG rows top-down.
+    size_t row = size_t(width_) * 4;
+    std::vector<uint8_t> flipped(px.size());
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(&flipped[size_t(y) * row], &px[size_t(height_ - 1 - y) * row], row);
+    for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;  // frames are opaque
+    if (!stbi_write_png(path.c_str(), width_, height_, 4, flipped.data(), int(row))) {
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+// ---- Window ---------------------------------------------------------------------------
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string* error) {
+    std::unique_ptr<Window> w(new Window());
+    if (!w->CreateContext(true, o.width, o.height, o.title, o.fullscreen, error)) return nullptr;
+    SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(w->gl_->window, &dw, &dh);
+    w->width_ = std::max(dw, 1);
+    w->height_ = std::max(dh, 1);
+    return w;
+}
+
+Window::~Window() = default;
+
+bool Window::PumpEvents(const std::function<void(const SDL_Event&)>& onEvent) {
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) open = false;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            int dw = 0, dh = 0;
+            SDL_GL_GetDrawableSize(gl_->window, &dw, &dh);
+            width_ = std::max(dw, 1);
+            height_ = std::max(dh, 1);
+        }
+        if (onEvent) onEvent(e);
+    }
+    return open;
+}
+
+void Window::SetMouseCaptured(bool captured) {
+    SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
+}
+
+void Window::Present() {
+    SDL_GL_SwapWindow(gl_->window);
+}
+
+// ---- OffscreenTarget ------------------------------------------------------------------
+
+std::unique_ptr<OffscreenTarget> OffscreenTarget::Create(int width, int height,
+                                                         std::string* error) {
+    std::unique_ptr<OffscreenTarget> t(new OffscreenTarget());
+    if (!t->CreateContext(false, std::max(width, 1), std::max(height, 1), "deadgaze", false, error))
+        return nullptr;
+    t->MakeImage();
+    return t;
+}
+
+OffscreenTarget::~OffscreenTarget() {
+    MakeCurrent();
+    FreeImage();
+}
+
+void OffscreenTarget::MakeImage() {
+    glGenRenderbuffers(1, &color_);
+    glBindRenderbuffer(GL_RENDERBUFFER, color_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void OffscreenTarget::FreeImage() {
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (color_) glDeleteRenderbuffers(1, &color_);
+    fbo_ = color_ = 0;
+}
+
+void OffscreenTarget::Resize(int width, int height) {
+    MakeCurrent();
+    FreeImage();
+    width_ = std::max(width, 1);
+    height_ = std::max(height, 1);
+    MakeImage();
+}
+
+}  // namespace engine

@@ -1,0 +1,715 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Gpu.h"
+#include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/RenderScene.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Screen.h"
+#include "engine/ui/Text.h"
+#include "engine/xr/XR.h"
+
+namespace engine {
+
+using render_detail::BatchVertex;
+using render_detail::GpuResources;
+using render_detail::Program;
+
+namespace {
+
+constexpr int kMaxLocalLights = 4;
+
+glm::vec3 Rgb(Color c) {
+    return {c.r, c.g, c.b};
+}
+
+// The six planes of a view-projection, for culling bounding spheres.
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const glm::mat4& m) {
+        glm::mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (auto& p : planes) p /= glm::length(glm::vec3(p));
+    }
+    bool Sees(glm::vec3 c, float r) const {
+        for (auto& p : planes)
+            if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+GLenum DepthFunc(int comparison) {
+    switch (comparison) {
+        case 1:
+            return GL_NEVER;
+        case 2:
+            return GL_LESS;
+        case 3:
+            return GL_EQUAL;
+        case 4:
+            return GL_LEQUAL;
+        case 5:
+            return GL_GREATER;
+        case 6:
+            return GL_NOTEQUAL;
+        case 7:
+            return GL_GEQUAL;
+        default:
+            return GL_ALWAYS;  // 0 (disabled) and 8
+    }
+}
+
+// UTF-8 to code points; a broken sequence reads as '?'.
+std::vector<uint32_t> Decode(const std::string& s) {
+    std::vector<uint32_t> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        auto c = uint8_t(s[i]);
+        int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        uint32_t cp = n <= 0 ? c : c & (0x3Fu >> n);
+        bool ok = n >= 0;
+        for (int k = 1; ok && k <= n; ++k) {
+            size_t at = i + size_t(k);
+            ok = at < s.size() && (uint8_t(s[at]) & 0xC0) == 0x80;
+            if (ok) cp = (cp << 6) | (uint8_t(s[at]) & 0x3Fu);
+        }
+        out.push_back(ok ? cp : '?');
+        i += ok ? size_t(n) + 1 : 1;
+    }
+    return out;
+}
+
+void Quad(std::vector<BatchVertex>& v, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d,
+          glm::vec2 uv0, glm::vec2 uv1, Color col) {
+    v.push_back({a.x, a.y, a.z, uv0.x, uv0.y, col.r, col.g, col.b, col.a});
+    v.push_back({b.x, b.y, b.z, uv1.x, uv0.y, col.r, col.g, col.b, col.a});
+    v.push_back({c.x, c.y, c.z, uv1.x, uv1.y, col.r, col.g, col.b, col.a});
+    v.push_back({d.x, d.y, d.z, uv0.x, uv1.y, col.r, col.g, col.b, col.a});
+}
+
+void RectQuad(std::vector<BatchVertex>& v, Rect r, glm::vec2 uv0, glm::vec2 uv1, Color col) {
+    Quad(v, {r.min.x, r.min.y, 0}, {r.max.x, r.min.y, 0}, {r.max.x, r.max.y, 0},
+         {r.min.x, r.max.y, 0}, uv0, uv1, col);
+}
+
+}  // namespace
+
+struct Renderer::Frame {
+    GpuResources* g = nullptr;
+    Camera* cam = nullptr;
+    RenderScene* scene = nullptr;
+    RenderSettings* settings = nullptr;
+    QualityLevel quality;
+    bool stereo = false, distortion = false;
+    float k1 = 0, k2 = 0, ipd = 0.064f;
+    int outW = 1, outH = 1, sw = 1, sh = 1;
+    int eyeX[2] = {0, 0}, eyeW = 1;
+    float aspect = 1, farPlane = 1000, tanHalfV = 0.577f;
+    glm::mat4 head{1.f};  // the camera's world matrix without scale
+    glm::mat4 view[2], proj{1.f}, viewProj[2];
+    glm::vec3 eyePos[2];
+    Light* sun = nullptr;
+    bool shadows = false;
+    glm::mat4 lightViewProj{1.f};
+    std::vector<Light*> locals;
+    glm::vec2 screen{1280, 720};
+};
+
+Renderer::~Renderer() {
+    Detach();
+}
+
+void Renderer::Attach(RenderTarget* target) {
+    Detach();
+    target_ = target;
+    if (target_) {
+        target_->AttachRenderer(this);
+        world().Service<Screen>().SetSize(target_->width(), target_->height());
+    }
+}
+
+void Renderer::Detach() {
+    if (target_) target_->DetachRenderer(this);
+    target_ = nullptr;
+}
+
+void Renderer::Count(int eye, int64_t triangles) {
+    stats_.drawCalls[eye] += 1;
+    stats_.triangles[eye] += triangles;
+}
+
+void Renderer::Render() {
+    if (!target_) return;
+    target_->MakeCurrent();
+    GpuResources& g = target_->gpu();
+    if (!g.ready) return;
+    World& w = world();
+    Frame f;
+    f.g = &g;
+    f.scene = &w.Service<RenderScene>();
+    f.settings = &w.Service<RenderSettings>();
+    QualitySettings& quality = w.Service<QualitySettings>();
+    f.quality = quality.current();
+    f.outW = target_->width();
+    f.outH = target_->height();
+    Screen& screen = w.Service<Screen>();
+    screen.SetSize(f.outW, f.outH);
+    f.screen = screen.size();
+    f.cam = Camera::main(w);
+
+    XR* xr = w.FindService<XR>();
+    f.stereo = xr && xr->enabled() && f.cam;
+    float scale = quality.resolutionScale() * (f.stereo ? xr->renderScale : 1.f);
+    if (f.stereo) {
+        const ViewerProfile* v = xr->viewer();
+        f.distortion = xr->lensDistortion() && v;
+        if (v) {
+            f.k1 = v->k1;
+            f.k2 = v->k2;
+            if (v->interLensDistance > 0) f.ipd = v->interLensDistance;
+        }
+        if (eyeSeparation >= 0) f.ipd = eyeSeparation;
+    }
+    f.sw = std::max(1, int(std::lround(float(f.outW) * scale)));
+    f.sh = std::max(1, int(std::lround(float(f.outH) * scale)));
+    int samples = std::min(quality.msaaSamples(), g.maxSamples);
+    g.scene.Ensure(f.sw, f.sh, samples > 1 ? samples : 0);
+    if (++frames_ % 300 == 0) g.PruneMeshes();
+
+    stats_ = FrameStats{};
+    stats_.eyes = f.stereo ? 2 : 1;
+    stats_.sceneWidth = f.sw;
+    stats_.sceneHeight = f.sh;
+    stats_.msaaSamples = g.scene.samples;
+    stats_.distortion = f.distortion;
+
+    f.eyeW = f.stereo ? f.sw / 2 : f.sw;
+    f.eyeX[1] = f.sw - f.eyeW;
+    f.aspect = float(f.eyeW) / float(f.sh);
+    if (f.cam) {
+        Transform& ct = f.cam->transform();
+        f.head = glm::translate(glm::mat4(1.f), ct.position()) * glm::mat4_cast(ct.rotation());
+        f.farPlane = std::min(f.cam->farClipPlane, f.quality.drawDistance);
+        f.proj = f.cam->ProjectionMatrix(f.aspect, f.farPlane);
+        f.tanHalfV = std::tan(glm::radians(f.cam->fieldOfView) * 0.5f);
+        for (int e = 0; e < stats_.eyes; ++e) {
+            float offset = f.stereo ? (e == 0 ? -0.5f : 0.5f) * f.ipd : 0.f;
+            f.view[e] = f.cam->ViewMatrix(offset);
+            f.viewProj[e] = f.proj * f.view[e];
+            f.eyePos[e] = glm::vec3(f.head * glm::vec4(offset, 0, 0, 1));
+        }
+        // The sun is the strongest directional light; the rest light objects near them.
+        for (Light* l : f.scene->lights()) {
+            if (l->intensity <= 0) continue;
+            if (l->type == LightType::Directional) {
+                if (!f.sun || l->intensity > f.sun->intensity) f.sun = l;
+            } else {
+                f.locals.push_back(l);
+            }
+        }
+        f.shadows = f.quality.shadows && f.sun && f.sun->shadows != LightShadows::None;
+        if (f.shadows) DrawShadows(f);
+    }
+    stats_.shadows = f.shadows;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, g.scene.drawFbo());
+    for (int e = 0; e < stats_.eyes; ++e) DrawEye(f, e);
+    g.scene.Resolve();
+    Present(f);
+}
+
+void Renderer::DrawShadows(Frame& f) {
+    GpuResources& g = *f.g;
+    g.shadow.Ensure(f.quality.shadowResolution);
+    glm::vec3 dir = glm::normalize(f.sun->transform().forward());
+    const float radius = 30.f;
+    glm::vec3 centre = f.cam->transform().position() + f.cam->transform().forward() * radius * 0.5f;
+    glm::vec3 up = std::abs(dir.y) > 0.95f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::mat4 lightView = glm::lookAt(centre - dir * 100.f, centre, up);
+    f.lightViewProj = glm::ortho(-radius, radius, -radius, radius, 1.f, 250.f) * lightView;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, g.shadow.fbo);
+    glViewport(0, 0, g.shadow.size, g.shadow.size);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.f, 4.f);
+    glUseProgram(g.depthOnly.id);
+    Frustum lightFrustum(f.lightViewProj);
+    for (MeshRenderer* r : f.scene->renderers()) {
+        if (!r->castShadows) continue;
+        auto* mf = r->GetComponent<MeshFilter>();
+        auto mesh = mf ? mf->sharedMesh() : nullptr;
+        if (!mesh || mesh->indices.empty()) continue;
+        if (auto m = r->sharedMaterial(); m && m->shader == ShaderKind::Transparent) continue;
+        glm::mat4 model = r->transform().localToWorld();
+        glm::vec3 c = glm::vec3(model * glm::vec4((mesh->boundsMin + mesh->boundsMax) * 0.5f, 1));
+        glm::vec3 s = r->transform().lossyScale();
+        float rad = glm::length(mesh->boundsMax - mesh->boundsMin) * 0.5f *
+                    std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
+        if (!lightFrustum.Sees(c, rad)) continue;
+        const auto& gm = g.Upload(mesh, mf->customMesh == nullptr);
+        glm::mat4 mvp = f.lightViewProj * model;
+        glUniformMatrix4fv(g.depthOnly.U("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp));
+        glBindVertexArray(gm.vao);
+        glDrawElements(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr);
+        stats_.shadowDrawCalls += 1;
+        stats_.shadowTriangles += gm.indexCount / 3;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::DrawEye(Frame& f, int eye) {
+    GpuResources& g = *f.g;
+    glViewport(f.eyeX[eye], 0, f.eyeW, f.sh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(f.eyeX[eye], 0, f.eyeW, f.sh);
+    glDepthMask(GL_TRUE);
+    Color clear = f.cam && f.cam->clearFlags == CameraClearFlags::SolidColor
+                      ? f.cam->backgroundColor
+                      : Color{0, 0, 0, 1};
+    glClearColor(clear.r, clear.g, clear.b, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    if (f.cam) {
+        if (f.cam->clearFlags == CameraClearFlags::Skybox) {
+            const RenderSettings& rs = *f.settings;
+            glDisable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+            glDisable(GL_BLEND);
+            glUseProgram(g.sky.id);
+            glm::mat4 inv = glm::inverse(f.viewProj[eye]);
+            glUniformMatrix4fv(g.sky.U("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+            glUniform3fv(g.sky.U("uTop"), 1, glm::value_ptr(Rgb(rs.skybox.top)));
+            glUniform3fv(g.sky.U("uHorizon"), 1, glm::value_ptr(Rgb(rs.skybox.horizon)));
+            glUniform3fv(g.sky.U("uGround"), 1, glm::value_ptr(Rgb(rs.skybox.ground)));
+            glUniform1i(g.sky.U("uFog"), rs.fog ? 1 : 0);
+            glUniform3fv(g.sky.U("uFogColor"), 1, glm::value_ptr(Rgb(rs.fogColor)));
+            glBindVertexArray(g.emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            Count(eye, 1);
+        }
+        DrawMeshes(f, eye, false);
+        DrawTerrain(f, eye);
+        DrawMeshes(f, eye, true);
+        DrawParticles(f, eye);
+        DrawCanvases(f, eye, true);
+    }
+    DrawCanvases(f, eye, false);
+    if (f.cam && showReticle) DrawReticle(f, eye);
+}
+
+void Renderer::DrawMeshes(Frame& f, int eye, bool transparent) {
+    GpuResources& g = *f.g;
+    static const Material kDefault(ShaderKind::Lit, Color{0.8f, 0.8f, 0.8f, 1});
+    Frustum frustum(f.viewProj[eye]);
+    struct Item {
+        MeshRenderer* r;
+        const Material* m;
+        std::shared_ptr<const Mesh> mesh;
+        bool primitive;
+        glm::mat4 model;
+        glm::vec3 centre;
+        float radius;
+        float distance;
+    };
+    std::vector<Item> items;
+    for (MeshRenderer* r : f.scene->renderers()) {
+        auto* mf = r->GetComponent<MeshFilter>();
+        if (!mf) continue;
+        auto mesh = mf->sharedMesh();
+        if (!mesh || mesh->indices.empty()) continue;
+        const Material* m =
+            r->materials.empty() || !r->materials[0] ? &kDefault : r->materials[0].get();
+        if ((m->shader == ShaderKind::Transparent) != transparent) continue;
+        glm::mat4 model = r->transform().localToWorld();
+        glm::vec3 c = glm::vec3(model * glm::vec4((mesh->boundsMin + mesh->boundsMax) * 0.5f, 1));
+        glm::vec3 s = r->transform().lossyScale();
+        float rad = glm::length(mesh->boundsMax - mesh->boundsMin) * 0.5f *
+                    std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
+        if (!frustum.Sees(c, rad)) continue;
+        items.push_back(
+            {r, m, mesh, mf->customMesh == nullptr, model, c, rad, glm::length(c - f.eyePos[eye])});
+    }
+    if (transparent)  // far to near, so nearer glass blends over farther
+        std::sort(items.begin(), items.end(),
+                  [](const Item& a, const Item& b) { return a.distance > b.distance; });
+
+    Program& p = g.lit;
+    glUseProgram(p.id);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(transparent ? GL_FALSE : GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // counter-clockwise in the game's frame reads clockwise through the mirror
+    if (transparent) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    const RenderSettings& rs = *f.settings;
+    glUniformMatrix4fv(p.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(f.viewProj[eye]));
+    glUniformMatrix4fv(p.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
+    glUniform3fv(p.U("uCamPos"), 1, glm::value_ptr(f.eyePos[eye]));
+    glUniform3fv(p.U("uAmbient"), 1, glm::value_ptr(Rgb(rs.ambientLight)));
+    glUniform1i(p.U("uFog"), rs.fog ? 1 : 0);
+    glUniform3fv(p.U("uFogColor"), 1, glm::value_ptr(Rgb(rs.fogColor)));
+    glUniform1f(p.U("uFogDensity"), rs.fogDensity);
+    glm::vec3 sunDir(0, -1, 0), sunColor(0.f);
+    if (f.sun) {
+        sunDir = glm::normalize(f.sun->transform().forward());
+        sunColor = Rgb(f.sun->color) * f.sun->intensity;
+    }
+    glUniform3fv(p.U("uSunDir"), 1, glm::value_ptr(sunDir));
+    glUniform3fv(p.U("uSunColor"), 1, glm::value_ptr(sunColor));
+    glUniform1i(p.U("uShadows"), f.shadows ? 1 : 0);
+    glUniform1i(p.U("uTex"), 0);
+    glUniform1i(p.U("uShadowMap"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, g.shadow.depth);
+    glActiveTexture(GL_TEXTURE0);
+
+    int maxLights = std::clamp(f.quality.maxPointLights, 0, kMaxLocalLights);
+    for (const Item& it : items) {
+        const Material& m = *it.m;
+        glUniformMatrix4fv(p.U("uModel"), 1, GL_FALSE, glm::value_ptr(it.model));
+        glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(it.model));
+        glUniformMatrix3fv(p.U("uNormalMat"), 1, GL_FALSE, glm::value_ptr(normalMat));
+        glUniform4f(p.U("uColor"), m.color.r, m.color.g, m.color.b, m.color.a);
+        glUniform1i(p.U("uLit"), m.shader == ShaderKind::Unlit ? 0 : 1);
+        glUniform1f(p.U("uMetallic"), std::clamp(m.GetFloat("_Metallic", 0.f), 0.f, 1.f));
+        glUniform1f(p.U("uGloss"), std::clamp(m.GetFloat("_Glossiness", 0.5f), 0.f, 1.f));
+        glm::vec3 emission(0.f);
+        if (m.IsKeywordEnabled("_EMISSION"))
+            emission =
+                m.HasProperty("_EmissionColor") ? Rgb(m.GetColor("_EmissionColor")) : Rgb(m.color);
+        glUniform3fv(p.U("uEmission"), 1, glm::value_ptr(emission));
+        glm::vec2 offset = m.GetTextureOffset("_MainTex");
+        glUniform2f(p.U("uTexOffset"), offset.x, offset.y);
+        std::string why;
+        glBindTexture(GL_TEXTURE_2D, g.Texture(m.mainTexture, &why));
+        if (!why.empty() && why != lastError_) world().log().Write(lastError_ = why);
+
+        // The strongest few point and spot lights that reach the object.
+        struct Pick {
+            Light* l;
+            float score;
+        };
+        std::vector<Pick> picks;
+        for (Light* l : f.locals) {
+            float d = glm::length(l->transform().position() - it.centre) - it.radius;
+            if (d > l->range) continue;
+            picks.push_back({l, l->intensity * (1.f - std::max(d, 0.f) / l->range)});
+        }
+        std::sort(picks.begin(), picks.end(),
+                  [](const Pick& a, const Pick& b) { return a.score > b.score; });
+        int n = std::min(int(picks.size()), maxLights);
+        glm::vec3 pos[kMaxLocalLights], col[kMaxLocalLights], dir[kMaxLocalLights];
+        float range[kMaxLocalLights], cosCone[kMaxLocalLights];
+        for (int i = 0; i < n; ++i) {
+            Light& l = *picks[size_t(i)].l;
+            pos[i] = l.transform().position();
+            col[i] = Rgb(l.color) * l.intensity;
+            dir[i] = glm::normalize(l.transform().forward());
+            range[i] = std::max(l.range, 0.001f);
+            cosCone[i] =
+                l.type == LightType::Spot ? std::cos(glm::radians(l.spotAngle) * 0.5f) : -2.f;
+        }
+        glUniform1i(p.U("uPointCount"), n);
+        if (n > 0) {
+            glUniform3fv(p.U("uPointPos"), n, glm::value_ptr(pos[0]));
+            glUniform3fv(p.U("uPointColor"), n, glm::value_ptr(col[0]));
+            glUniform3fv(p.U("uSpotDir"), n, glm::value_ptr(dir[0]));
+            glUniform1fv(p.U("uPointRange"), n, range);
+            glUniform1fv(p.U("uSpotCos"), n, cosCone);
+        }
+        const auto& gm = g.Upload(it.mesh, it.primitive);
+        glBindVertexArray(gm.vao);
+        glDrawElements(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr);
+        Count(eye, gm.indexCount / 3);
+    }
+    glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::DrawTerrain(Frame&, int) {}
+
+void Renderer::DrawParticles(Frame& f, int eye) {
+    GpuResources& g = *f.g;
+    const auto& systems = f.scene->particleSystems();
+    if (systems.empty()) return;
+    glm::vec3 right = f.cam->transform().right(), up = f.cam->transform().up();
+    Program& p = g.batch;
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.U("uMvp"), 1, GL_FALSE, glm::value_ptr(f.viewProj[eye]));
+    glUniform1i(p.U("uMode"), 2);
+    glUniform1i(p.U("uRadial"), 0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    std::vector<BatchVertex> v;
+    for (ParticleSystem* ps : systems) {
+        if (ps->particles().empty()) continue;
+        v.clear();
+        for (const Particle& q : ps->particles()) {
+            glm::vec3 r = right * (q.size * 0.5f), u = up * (q.size * 0.5f);
+            Quad(v, q.position - r - u, q.position + r - u, q.position + r + u, q.position - r + u,
+                 {0, 0}, {1, 1}, q.color);
+        }
+        g.DrawQuads(v);
+        Count(eye, int64_t(v.size() / 2));
+    }
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::DrawCanvases(Frame& f, int eye, bool worldSpace) {
+    auto* events = world().FindService<EventSystem>();
+    if (!events) return;
+    std::vector<Canvas*> roots;
+    for (Canvas* c : events->canvases())
+        if (c->isRootCanvas() && c->isActiveAndEnabled() &&
+            (c->renderMode == RenderMode::WorldSpace) == worldSpace)
+            roots.push_back(c);
+    if (roots.empty()) return;
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+
+    GpuResources& g = *f.g;
+    Program& p = g.batch;
+    glUseProgram(p.id);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+
+    // Screen canvases: pixels straight onto the view in mono; in stereo a head-locked plane
+    // canvasDepth ahead, as wide as most of the eye's view.
+    glm::mat4 screenMvp = glm::ortho(0.f, f.screen.x, 0.f, f.screen.y, -1.f, 1.f);
+    if (!worldSpace && f.stereo) {
+        float planeW = 2.f * canvasDepth * f.tanHalfV * f.aspect * 0.9f;
+        float k = planeW / f.screen.x;
+        glm::mat4 place = f.head * glm::translate(glm::mat4(1.f), {0, 0, canvasDepth}) *
+                          glm::scale(glm::mat4(1.f), {k, k, 1}) *
+                          glm::translate(glm::mat4(1.f), {-f.screen.x / 2, -f.screen.y / 2, 0});
+        screenMvp = f.viewProj[eye] * place;
+    }
+
+    std::string why;
+    auto drawElement = [&](GameObject& o, auto& self) -> void {
+        if (!o.activeInHierarchy()) return;
+        glm::mat4 mvp = worldSpace ? f.viewProj[eye] * o.transform().localToWorld() : screenMvp;
+        Rect rect = worldSpace ? LocalRectOf(o) : ScreenRectOf(o);
+        for (auto& comp : o.components()) {
+            auto* gr = dynamic_cast<Graphic*>(comp.get());
+            if (!gr || !gr->enabled()) continue;
+            Color col = gr->drawColor();
+            if (col.a <= 0) continue;
+            int depthTest = worldSpace ? 4 : 8;
+            if (gr->material) depthTest = gr->material->GetInt(kUiDepthTestProperty, depthTest);
+            if (depthTest == 8 || depthTest == 0) {
+                glDisable(GL_DEPTH_TEST);
+            } else {
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(DepthFunc(depthTest));
+            }
+            glUniformMatrix4fv(p.U("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp));
+            glUniform1i(p.U("uRadial"), 0);
+            std::vector<BatchVertex> v;
+            if (auto* img = dynamic_cast<Image*>(gr)) {
+                glUniform1i(p.U("uMode"), 0);
+                glBindTexture(GL_TEXTURE_2D, g.Texture(img->sprite.path, &why));
+                Rect r = rect;
+                glm::vec2 uv0(0.f), uv1(1.f);
+                float fill = img->fillAmount();
+                if (img->imageType == ImageType::Filled) {
+                    if (img->fillMethod == FillMethod::Horizontal) {
+                        float wdt = r.size().x * fill;
+                        if (img->fillOrigin == 1) {
+                            r.min.x = r.max.x - wdt;
+                            uv0.x = 1 - fill;
+                        } else {
+                            r.max.x = r.min.x + wdt;
+                            uv1.x = fill;
+                        }
+                    } else if (img->fillMethod == FillMethod::Vertical) {
+                        float hgt = r.size().y * fill;
+                        if (img->fillOrigin == 1) {
+                            r.min.y = r.max.y - hgt;
+                            uv0.y = 1 - fill;
+                        } else {
+                            r.max.y = r.min.y + hgt;
+                            uv1.y = fill;
+                        }
+                    } else {
+                        const float starts[4] = {-1.5707963f, 0.f, 1.5707963f, 3.1415926f};
+                        glUniform1i(p.U("uRadial"), 1);
+                        glUniform1f(p.U("uFill"), fill);
+                        glUniform1f(p.U("uFillStart"), starts[std::clamp(img->fillOrigin, 0, 3)]);
+                        glUniform1f(p.U("uFillDir"), img->fillClockwise ? -1.f : 1.f);
+                    }
+                    if (fill <= 0) continue;
+                }
+                RectQuad(v, r, uv0, uv1, col);
+            } else if (auto* raw = dynamic_cast<RawImage*>(gr)) {
+                glUniform1i(p.U("uMode"), 0);
+                glBindTexture(GL_TEXTURE_2D, g.Texture(raw->texture.path, &why));
+                glm::vec4 u = raw->uvRect;
+                RectQuad(v, rect, {u.x, u.y}, {u.x + u.z, u.y + u.w}, col);
+            } else if (auto* text = dynamic_cast<Text*>(gr)) {
+                std::string full, fontWhy;
+                if (!g.font.tried) {
+                    if (!world().assets().Resolve("fonts/DejaVuSans.ttf", &full, &fontWhy) ||
+                        !g.LoadFont(full, &fontWhy))
+                        world().log().Write("text: " + fontWhy + "; labels are not drawn");
+                }
+                if (!g.font.ok || text->text.empty()) continue;
+                glUniform1i(p.U("uMode"), 1);
+                glBindTexture(GL_TEXTURE_2D, g.font.texture);
+                float s = float(text->fontSize) / render_detail::Font::kPixelHeight;
+                float lineH = float(text->fontSize) * 1.15f;
+                // Lines, measured at the baked size.
+                std::vector<std::vector<uint32_t>> lines(1);
+                for (uint32_t c : Decode(text->text)) {
+                    if (c == '\n')
+                        lines.emplace_back();
+                    else
+                        lines.back().push_back(c);
+                }
+                int a = int(text->alignment);
+                int col3 = a % 3, row3 = a / 3;
+                float blockH = lineH * float(lines.size());
+                float top = row3 == 0   ? rect.max.y
+                            : row3 == 1 ? rect.center().y + blockH / 2
+                                        : rect.min.y + blockH;
+                for (size_t li = 0; li < lines.size(); ++li) {
+                    float width = 0;
+                    for (uint32_t c : lines[li]) {
+                        uint32_t k = c >= 32 && c < 256 ? c - 32 : '?' - 32;
+                        width += g.font.chars[k].xadvance * s;
+                    }
+                    float x = col3 == 0   ? rect.min.x
+                              : col3 == 1 ? rect.center().x - width / 2
+                                          : rect.max.x - width;
+                    float baseline = top - float(li) * lineH - g.font.ascent * s;
+                    float penX = 0, penY = 0;
+                    for (uint32_t c : lines[li]) {
+                        int k = c >= 32 && c < 256 ? int(c) - 32 : '?' - 32;
+                        stbtt_aligned_quad q;
+                        stbtt_GetBakedQuad(g.font.chars, render_detail::Font::kAtlas,
+                                           render_detail::Font::kAtlas, k, &penX, &penY, &q, 1);
+                        Quad(v, {x + q.x0 * s, baseline - q.y1 * s, 0},
+                             {x + q.x1 * s, baseline - q.y1 * s, 0},
+                             {x + q.x1 * s, baseline - q.y0 * s, 0},
+                             {x + q.x0 * s, baseline - q.y0 * s, 0}, {q.s0, q.t1}, {q.s1, q.t0},
+                             col);
+                    }
+                }
+            }
+            if (v.empty()) continue;
+            g.DrawQuads(v);
+            Count(eye, int64_t(v.size() / 2));
+        }
+        for (Transform* child : o.transform().children()) self(child->gameObject(), self);
+    };
+    for (Canvas* c : roots) drawElement(c->gameObject(), drawElement);
+    if (!why.empty() && why != lastError_) world().log().Write(lastError_ = why);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::DrawReticle(Frame& f, int eye) {
+    GpuResources& g = *f.g;
+    Program& p = g.batch;
+    glUseProgram(p.id);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUniform1i(p.U("uMode"), 3);
+    glUniform1i(p.U("uRadial"), 0);
+    glUniform1f(p.U("uInner"), 0.f);
+    glBindTexture(GL_TEXTURE_2D, g.white);
+    std::vector<BatchVertex> v;
+    glm::mat4 mvp;
+    if (f.stereo) {
+        // A dot straight ahead of the head, so each eye sees it where the gaze converges.
+        float r = reticleDepth * 0.008f;
+        mvp = f.viewProj[eye] * f.head;
+        glm::vec3 c(0, 0, reticleDepth);
+        Quad(v, c + glm::vec3(-r, -r, 0), c + glm::vec3(r, -r, 0), c + glm::vec3(r, r, 0),
+             c + glm::vec3(-r, r, 0), {0, 0}, {1, 1}, reticleColor);
+    } else {
+        float r = std::max(3.f, f.screen.y * 0.006f);
+        mvp = glm::ortho(0.f, f.screen.x, 0.f, f.screen.y, -1.f, 1.f);
+        glm::vec2 c = f.screen * 0.5f;
+        RectQuad(v, {{c.x - r, c.y - r}, {c.x + r, c.y + r}}, {0, 0}, {1, 1}, reticleColor);
+    }
+    glUniformMatrix4fv(p.U("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp));
+    g.DrawQuads(v);
+    Count(eye, 2);
+    glDisable(GL_BLEND);
+}
+
+void Renderer::Present(Frame& f) {
+    GpuResources& g = *f.g;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target_->framebuffer());
+    if (f.distortion) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target_->framebuffer());
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glUseProgram(g.distort.id);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, g.scene.color);
+        glUniform1i(g.distort.U("uTex"), 0);
+        glUniform2f(g.distort.U("uTanHalf"), f.tanHalfV * f.aspect, f.tanHalfV);
+        glUniform1f(g.distort.U("uK1"), f.k1);
+        glUniform1f(g.distort.U("uK2"), f.k2);
+        glBindVertexArray(g.emptyVao);
+        int half = f.outW / 2;
+        for (int e = 0; e < 2; ++e) {
+            glViewport(e == 0 ? 0 : f.outW - half, 0, half, f.outH);
+            float x0 = float(f.eyeX[e]) / float(f.sw), w = float(f.eyeW) / float(f.sw);
+            glUniform4f(g.distort.U("uSrcRect"), x0, 0.f, w, 1.f);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+        glBindVertexArray(0);
+        return;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.scene.fbo);
+    glBlitFramebuffer(0, 0, f.sw, f.sh, 0, 0, f.outW, f.outH, GL_COLOR_BUFFER_BIT,
+                      f.sw == f.outW && f.sh == f.outH ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_->framebuffer());
+}
+
+}  // namespace engine

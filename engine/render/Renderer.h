@@ -1,0 +1,80 @@
+// Draws the world each frame into the attached render target, in the frame's last phase:
+// the sky, lit, unlit and transparent meshes, the terrain, particles, world-space canvases,
+// the screen-space canvases and the reticle at the centre of the view.
+//
+// The view follows the headset: mono, the head camera fills the screen; stereo (the XR
+// layer's flag), each half of the screen shows one eye, two cameras an eye distance apart,
+// then the lens-distortion pass of the device's viewer. In stereo the screen canvases float
+// head-locked at a comfortable depth in each eye. Quality levels set the resolution the
+// scene is drawn at, multisampling, the sun's shadows and the draw distance.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+class RenderTarget;
+class Camera;
+
+// The user-interface material property that picks the depth comparison of an element
+// (0 disabled, 1 never, 2 less, 3 equal, 4 less-or-equal, 5 greater, 6 not-equal,
+// 7 greater-or-equal, 8 always), as an integer.
+inline constexpr const char* kUiDepthTestProperty = "_ZTest";
+
+// What one frame cost. Eye 1 stays zero in mono.
+struct FrameStats {
+    int eyes = 0;
+    int drawCalls[2] = {0, 0};
+    int64_t triangles[2] = {0, 0};
+    int shadowDrawCalls = 0;
+    int64_t shadowTriangles = 0;
+    int sceneWidth = 0, sceneHeight = 0;  // the scene buffer, after the resolution scale
+    int msaaSamples = 0;
+    bool shadows = false;
+    bool distortion = false;
+    int totalDrawCalls() const { return drawCalls[0] + drawCalls[1] + shadowDrawCalls; }
+    int64_t totalTriangles() const { return triangles[0] + triangles[1] + shadowTriangles; }
+};
+
+class Renderer : public Subsystem {
+  public:
+    explicit Renderer(World& world) : Subsystem(world) {}
+    ~Renderer() override;
+    int order() const override { return 100; }
+
+    // Frames go to this target from now on (null: none, nothing is drawn).
+    void Attach(RenderTarget* target);
+    void Detach();
+    RenderTarget* target() const { return target_; }
+
+    bool showReticle = true;
+    Color reticleColor{1.f, 1.f, 1.f, 1.f};
+    float canvasDepth = 2.5f;  // stereo: metres in front of the eyes for screen canvases
+    float reticleDepth = 2.f;  // stereo: where the reticle floats
+    float eyeSeparation = -1;  // metres; below 0 takes the viewer's lens distance
+
+    void Render() override;
+    const FrameStats& stats() const { return stats_; }
+
+  private:
+    struct Frame;
+    void DrawEye(Frame& f, int eye);
+    void DrawShadows(Frame& f);
+    void DrawMeshes(Frame& f, int eye, bool transparent);
+    void DrawTerrain(Frame& f, int eye);
+    void DrawParticles(Frame& f, int eye);
+    void DrawCanvases(Frame& f, int eye, bool worldSpace);
+    void DrawReticle(Frame& f, int eye);
+    void Present(Frame& f);
+    void Count(int eye, int64_t triangles);
+
+    RenderTarget* target_ = nullptr;
+    FrameStats stats_;
+    std::string lastError_;
+    int64_t frames_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+// A tiny headless scene for pixel tests: an offscreen target, a world whose renderer draws
+// into it, and a head camera at the origin looking along +Z over a black background.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/render/Renderer.h"
+
+namespace engine::testing {
+
+class RenderFixture : public ::testing::Test {
+  protected:
+    static constexpr int kWidth = 320, kHeight = 180;
+
+    void SetUp() override {
+        std::string error;
+        target = OffscreenTarget::Create(kWidth, kHeight, &error);
+        if (!target) GTEST_SKIP() << "no GL context can be made here: " << error;
+        world = std::make_unique<World>(7);
+        world->assets().SetRoot(DEADGAZE_ASSETS_DIR);
+        renderer = &world->Service<Renderer>();
+        renderer->Attach(target.get());
+        GameObject& head = world->CreateObject("Main Camera");
+        head.SetTag("MainCamera");
+        camera = &head.AddComponent<Camera>();
+        camera->clearFlags = CameraClearFlags::SolidColor;
+        camera->backgroundColor = {0, 0, 0, 1};
+    }
+
+    void TearDown() override {
+        world.reset();  // before the target, whose context holds the GPU resources
+        target.reset();
+    }
+
+    GameObject& Box(glm::vec3 at, Color color, glm::vec3 size = glm::vec3(1.f),
+                    ShaderKind shader = ShaderKind::Unlit) {
+        GameObject& o = world->CreateObject("Box");
+        o.transform().SetPosition(at);
+        o.transform().SetLocalScale(size);
+        o.AddComponent<MeshFilter>().mesh = MeshKind::Box;
+        o.AddComponent<MeshRenderer>().materials = {std::make_shared<Material>(shader, color)};
+        return o;
+    }
+
+    void Frame() { world->Tick(0.02f); }
+    Rgba At(int x, int y) { return target->Pixel(x, y); }
+
+    std::unique_ptr<OffscreenTarget> target;
+    std::unique_ptr<World> world;
+    Renderer* renderer = nullptr;
+    Camera* camera = nullptr;
+};
+
+inline bool Near(Rgba a, Rgba b, int tolerance = 8) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+}  // namespace engine::testing
+
+namespace engine {
+inline std::ostream& operator<<(std::ostream& os, const Rgba& c) {
+    return os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
+}
+}  // namespace engine
