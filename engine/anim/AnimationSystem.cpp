@@ -50,4 +50,9 @@ void AnimationSystem::AdvanceFrame(float dt) {
                 a->FireEvent(*events[i].event, *events[i].clip);
 }
 
+void RegisterAnimTypes(TypeRegistry& types) {
+    types.Add<Animation>();
+    types.Add<Animator>();
+}
+
 }  // namespace engine

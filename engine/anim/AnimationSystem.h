@@ -33,4 +33,7 @@ class AnimationSystem : public Subsystem {
     std::vector<Animation::PendingEvent> events_;
 };
 
+// Registers Animation and Animator under their names, for scene files.
+void RegisterAnimTypes(TypeRegistry& types);
+
 }  // namespace engine

@@ -63,4 +63,9 @@ void AudioSystem::AdvanceFrame(float dt) {
     d.Collect();
 }
 
+void RegisterAudioTypes(TypeRegistry& types) {
+    types.Add<AudioSource>();
+    types.Add<AudioListener>();
+}
+
 }  // namespace engine

@@ -51,4 +51,7 @@ class AudioSystem : public Subsystem {
     glm::vec3 listenerPosition_{0.f};
 };
 
+// Registers AudioSource and AudioListener under their names, for scene files.
+void RegisterAudioTypes(TypeRegistry& types);
+
 }  // namespace engine

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/anim/Animation.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/World.h"
@@ -252,7 +254,7 @@ TEST(AnimationClips, PropertyTracksDriveNumberFieldsOfComponents) {
 TEST(AnimationClips, ScenesNameClipFilesThatPlayOnTheirOwn) {
     World world;
     world.assets().SetRoot(DEADGAZE_FIXTURES_DIR "/anim");
-    world.types().Add<Animation>();
+    RegisterAnimTypes(world.types());
     world.types().Add<Stepper>();
     ASSERT_TRUE(world.LoadSceneNow("body"));
     GameObject* body = world.Find("Body");
@@ -325,6 +327,25 @@ TEST(Animator, PlaysItsDefaultClipFromTheStartWheneverSwitchedOn) {
     animator.SetEnabled(true);  // switched on again, it starts over
     world.RunFrames(1, kFrame);
     EXPECT_NEAR(animator["Open"]->time, 0.05f, 1e-4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AnimationClips, EveryShippedClipReads) {
+    int count = 0;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(DEADGAZE_ASSETS_DIR "/clips")) {
+        if (entry.path().extension() != ".json") continue;
+        SCOPED_TRACE(entry.path().string());
+        AnimationClip clip;
+        std::string error;
+        EXPECT_TRUE(LoadAnimationClip(entry.path().string(), &clip, &error)) << error;
+        EXPECT_EQ(clip.name, entry.path().stem().string());
+        ++count;
+    }
+    EXPECT_GT(count, 0);
 }
 
 }  // namespace

@@ -351,7 +351,7 @@ TEST(AudioClips, ScenesShareOneDecodedClipPerFileAndRefuseOthers) {
     World world;
     world.assets().SetRoot(DEADGAZE_FIXTURES_DIR "/audio");
     world.Service<AudioSystem>().UseDevice(std::make_unique<SilentDevice>());
-    world.types().Add<AudioSource>();
+    RegisterAudioTypes(world.types());
     ASSERT_TRUE(world.LoadSceneNow("speakers"));
     auto& a = world.Find("A")->RequireComponent<AudioSource>();
     auto& b = world.Find("B")->RequireComponent<AudioSource>();
