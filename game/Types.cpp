@@ -8,6 +8,7 @@ namespace game {
 
 void RegisterTypes(engine::TypeRegistry& types) {
     (void)types;
+    RegisterLevelTypes(types);
 }
 
 }  // namespace game

@@ -10,4 +10,6 @@ namespace game {
 
 void RegisterTypes(engine::TypeRegistry& types);
 
+void RegisterLevelTypes(engine::TypeRegistry& types);
+
 }  // namespace game

@@ -1,0 +1,60 @@
+#include "LevelFixture.h"
+
+#include "game/Types.h"
+
+namespace level_test {
+
+namespace {
+
+engine::GameObject& Rig(engine::World& w, const char* name) {
+    engine::GameObject& rig = w.CreateObject(name);
+    engine::GameObject& objectives = w.CreateObject("Objectives", &rig.transform());
+    w.CreateObject("Start", &objectives.transform());
+    w.CreateObject("FindBase", &objectives.transform()).SetActive(false);
+    w.CreateObject("VRMovementCanvas", &rig.transform()).SetActive(false);
+    rig.SetActive(false);
+    return rig;
+}
+
+}  // namespace
+
+LevelFixture::LevelFixture(LevelOptions opts, int storedMoveMode) : options(opts) {
+    game::RegisterTypes(world.types());
+    world.types().Add<FakeInterstitial>("AdMobInterstitial");
+    if (storedMoveMode != 0) world.settings().SetInt("MoveMode", storedMoveMode);
+    world.AddScene("start", [](engine::World&) {});
+    world.AddScene("CountrySide", [this](engine::World& w) {
+        if (options.placement) w.CreateObject("AdMobInterstitial").AddComponent<FakeInterstitial>();
+        auto& s = w.CreateObject("StageManager").AddComponent<game::StageManager>();
+        s.Player = &Rig(w, "Player");
+        s.FirstPersonPlayer = &Rig(w, "FirstPersonPlayer");
+        s.BirdController1 = &w.CreateObject("BirdController1");
+        s.BirdController2 = &w.CreateObject("BirdController2");
+        for (auto [name, field] :
+             {std::pair{"Zombies", &s.ZombieContainer}, std::pair{"KeyZones", &s.KeyZones},
+              std::pair{"Infos", &s.Infos}}) {
+            engine::GameObject& o = w.CreateObject(name);
+            o.SetActive(false);
+            *field = &o;
+        }
+        s.debug = options.debug;
+        s.moveModeDebug = options.moveModeDebug;
+    });
+    world.LoadSceneNow("CountrySide");
+    Rebind();
+}
+
+void LevelFixture::Rebind() {
+    engine::GameObject* o = world.Find("StageManager");
+    stage = o ? o->GetComponent<game::StageManager>() : nullptr;
+    if (!stage) return;
+    gazeRig = stage->Player;
+    joystickRig = stage->FirstPersonPlayer;
+    birds1 = stage->BirdController1;
+    birds2 = stage->BirdController2;
+    zombies = stage->ZombieContainer;
+    keyZones = stage->KeyZones;
+    infos = stage->Infos;
+}
+
+}  // namespace level_test
