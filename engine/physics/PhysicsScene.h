@@ -1,0 +1,95 @@
+// The physics of one world on Bullet: steps the bodies at the fixed step, reports trigger
+// and collision contacts to the behaviours, and answers ray and sphere queries.
+// Reached with world.Service<PhysicsScene>().
+//
+// Contacts are delivered after each step to the behaviours on the collider's object and on
+// its rigid body's object: OnTriggerEnter, OnTriggerStay (every step while they overlap),
+// OnTriggerExit, and OnCollisionEnter for two solid colliders that start touching.
+// A collider that is disabled or whose object is deactivated leaves the scene at once; the
+// colliders it was overlapping get OnTriggerExit with it at the next step. A destroyed
+// collider ends its contacts silently (there is nothing left to pass to an exit).
+// Colliders without a rigid body that have never moved are fixed geometry: pairs of them
+// are never tested, so a large trigger zone over many walls costs nothing.
+//
+// Scene settings: "queriesHitTriggers" (bool, default true: rays and sphere overlaps see
+// triggers) and "gravity" ([x, y, z], default [0, -9.81, 0]).
+#pragma once
+
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+struct Collision;
+
+// Every layer but 2, the layer that rays ignore.
+inline constexpr uint32_t kDefaultRaycastLayers = ~(1u << 2);
+inline constexpr uint32_t kAllLayers = ~0u;
+
+struct RaycastHit {
+    Collider* collider = nullptr;
+    Rigidbody* rigidbody = nullptr;    // the collider's rigid body, if any
+    GameObject* gameObject = nullptr;  // the rigid body's object, or else the collider's
+    Transform* transform = nullptr;    // of gameObject
+    glm::vec3 point{0};
+    glm::vec3 normal{0};
+    float distance = 0;
+};
+
+class PhysicsScene : public Subsystem {
+  public:
+    explicit PhysicsScene(World& world);
+    ~PhysicsScene() override;
+
+    // Rays and sphere overlaps see trigger colliders (the scene's "queriesHitTriggers").
+    bool queriesHitTriggers = true;
+    glm::vec3 gravity() const { return gravity_; }
+    void SetGravity(glm::vec3 g);
+
+    // The nearest collider on the ray from `origin` along `direction` (any length but 0)
+    // within `maxDistance`, on a layer of `layerMask`. Rays longer than 100000 units stop
+    // there.
+    std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction,
+                                      float maxDistance = std::numeric_limits<float>::infinity(),
+                                      uint32_t layerMask = kDefaultRaycastLayers);
+    // Every collider on a layer of `layerMask` whose shape reaches into the sphere.
+    std::vector<Collider*> OverlapSphere(glm::vec3 centre, float radius,
+                                         uint32_t layerMask = kAllLayers);
+    // Stops (or lets again) the two colliders collide and trigger each other, for good.
+    void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
+    bool IsIgnoringCollision(const Collider& a, const Collider& b) const;
+
+    // Takes the scene's changes in now (moved objects, new colliders), as each step does.
+    void SyncTransforms();
+
+    int order() const override { return 0; }
+    void FixedStep(float dt) override;
+    void SceneLoading(const nlohmann::json& settings) override;
+
+    // Used by the components.
+    void Add(Collider& c);
+    void Remove(Collider& c);
+    void Add(Rigidbody& b);
+    void Remove(Rigidbody& b);
+    void ShapeChanged(Collider& c);
+    void TriggerChanged(Collider& c);
+    void ApplyExplosion(Rigidbody& b, float force, glm::vec3 centre, float radius,
+                        float upwardsModifier, int mode);
+
+    struct Impl;
+
+  private:
+    void ReadSettings(const nlohmann::json& settings);
+    std::unique_ptr<Impl> impl_;
+    glm::vec3 gravity_{0, -9.81f, 0};
+};
+
+}  // namespace engine
