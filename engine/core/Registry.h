@@ -45,6 +45,14 @@ struct MethodInfo {
     std::function<void(Component&, const Arg&)> call;
 };
 
+// A method that takes a scene object, such as a pick-up handed the rig that touched it.
+// Buttons cannot bind it; a behaviour that knows the type only by its registered name calls
+// it through TypeInfo::ObjectMethod.
+struct ObjectMethodInfo {
+    std::string name;
+    std::function<void(Component&, GameObject&)> call;
+};
+
 struct SequenceInfo {
     std::string name;
     std::function<Sequence(Component&)> make;
@@ -62,12 +70,18 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
     std::vector<SequenceInfo> sequences;
+    std::vector<ObjectMethodInfo> objectMethods;
     std::vector<std::string> looksUpNames;
     std::vector<std::string> looksUpTags;
 
     const FieldInfo* Field(std::string_view n) const;
     const MethodInfo* Method(std::string_view n) const;
     const SequenceInfo* FindSequence(std::string_view n) const;
+    const ObjectMethodInfo* ObjectMethod(std::string_view n) const {
+        for (const ObjectMethodInfo& m : objectMethods)
+            if (m.name == n) return &m;
+        return nullptr;
+    }
 };
 
 std::string UnqualifiedTypeName(const std::type_info& t);
@@ -119,6 +133,15 @@ class Type {
         info_.methods.push_back({std::move(name), kind, [fn](Component& c, const Arg& a) {
                                      (static_cast<T&>(c).*fn)(ArgAs<V>(a));
                                  }});
+        return *this;
+    }
+
+    template <class R, class C>
+    Type& objectMethod(std::string name, R (C::*fn)(GameObject&)) {
+        static_assert(std::is_base_of_v<C, T>);
+        info_.objectMethods.push_back({std::move(name), [fn](Component& c, GameObject& o) {
+                                           (static_cast<T&>(c).*fn)(o);
+                                       }});
         return *this;
     }
 
