@@ -159,6 +159,7 @@ bool Animation::Play(std::string_view name) {
     if (!s) return false;
     for (auto& other : states_)
         if (other.get() != s && other->layer == s->layer) StopState(*other);
+    if (!s->enabled) Starting();
     s->enabled = true;
     s->weight = 1;
     s->fading_ = false;
@@ -186,6 +187,7 @@ void Animation::Blend(std::string_view name, float targetWeight, float fadeLengt
     AnimationState* s = Lookup(name, "Blend");
     if (!s) return;
     if (!s->enabled) {
+        Starting();
         s->enabled = true;
         s->weight = 0;
     }
@@ -284,6 +286,11 @@ void Animation::BindState(AnimationState& s) {
     s.propertyChannel_.assign(c.properties.size(), -1);
     for (size_t i = 0; i < c.properties.size(); ++i)
         s.propertyChannel_[i] = PropertyIndex(c.properties[i], c);
+}
+
+void Animation::Starting() {
+    // A body built after the clips were bound gets its bones when a clip starts.
+    for (const Bone& b : bones_) bindingDirty_ |= !b.found;
 }
 
 void Animation::Bind() {

@@ -170,6 +170,7 @@ class Animation : public Component {
                               std::vector<Blended>& out);
     AnimationState* Lookup(std::string_view name, const char* operation);
     void StopState(AnimationState& s);
+    void Starting();
 
     std::vector<std::unique_ptr<AnimationState>> states_;
     bool clipsLoaded_ = false;

@@ -329,10 +329,6 @@ TEST(Animator, PlaysItsDefaultClipFromTheStartWheneverSwitchedOn) {
     EXPECT_NEAR(animator["Open"]->time, 0.05f, 1e-4);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(AnimationClips, EveryShippedClipReads) {
     int count = 0;
     for (const auto& entry :
@@ -346,6 +342,22 @@ TEST(AnimationClips, EveryShippedClipReads) {
         ++count;
     }
     EXPECT_GT(count, 0);
+}
+
+TEST(AnimationPose, BonesMadeAfterTheFirstFrameJoinWhenAClipStarts) {
+    World world;
+    GameObject& root = world.CreateObject("Body");
+    auto& anim = root.AddComponent<Animation>();
+    anim.AddClip(Slide("Walk", "Once"));
+    anim.Play("Walk");
+    world.RunFrames(2, kFrame);
+    EXPECT_EQ(world.log().Count("no bone \"Hips\""), 1u);
+    Transform& hips = world.CreateObject("Hips", &root.transform()).transform();
+    anim.Stop();
+    anim.Play("Walk");
+    world.RunFrames(20, kFrame);
+    EXPECT_NEAR(hips.localPosition().x, 5.f, 1e-3);
+    EXPECT_EQ(world.log().Count("no bone"), 1u);
 }
 
 }  // namespace
