@@ -139,9 +139,8 @@ class Type {
     template <class R, class C>
     Type& objectMethod(std::string name, R (C::*fn)(GameObject&)) {
         static_assert(std::is_base_of_v<C, T>);
-        info_.objectMethods.push_back({std::move(name), [fn](Component& c, GameObject& o) {
-                                           (static_cast<T&>(c).*fn)(o);
-                                       }});
+        info_.objectMethods.push_back(
+            {std::move(name), [fn](Component& c, GameObject& o) { (static_cast<T&>(c).*fn)(o); }});
         return *this;
     }
 
