@@ -5,10 +5,15 @@
 namespace engine {
 
 void InvokeAll(Component& owner, const char* list, const std::vector<BoundCall>& calls) {
-    // A call may change the list's owner (a panel hiding itself): iterate over a copy.
+    // A call may change the list or destroy its owner (a panel closing itself): keep a copy
+    // of the list and stop once the owner is gone.
     std::vector<BoundCall> copy = calls;
+    AnyComponentRef self(&owner);
     World& world = owner.world();
-    for (const BoundCall& call : copy) world.Guard(owner, list, [&] { call.Invoke(); });
+    for (const BoundCall& call : copy) {
+        if (!self) return;
+        world.Guard(owner, list, [&] { call.Invoke(); });
+    }
 }
 
 void EventTrigger::Describe(Type<EventTrigger>& t) {
