@@ -7,6 +7,13 @@
 
 namespace engine {
 
+// The screen and the event system come first, so they are never created while the world runs
+// the subsystems' frame calls.
+XR::XR(World& world) : Subsystem(world) {
+    world.Service<Screen>();
+    world.Service<EventSystem>();
+}
+
 void XR::LoadDeviceByName(std::string_view name) {
     pendingDevice_ = std::string(name);
     loadPending_ = true;

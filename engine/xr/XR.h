@@ -26,7 +26,7 @@ namespace engine {
 
 class XR : public Subsystem {
   public:
-    explicit XR(World& world) : Subsystem(world) {}
+    explicit XR(World& world);
     int order() const override { return -60; }  // after input, before the event system
     void BeginFrame() override;
     void EndFrame() override;
