@@ -28,6 +28,8 @@ const glm::vec3 kPlaceExtents{2.f, 4.f, 2.f};
 const glm::vec3 kTargetExtents{10.f, 20.f, 10.f};
 const glm::vec3 kFarTargetExtents{60.f, 100.f, 60.f};
 constexpr float kArrived = 0.05f;
+// Bodies an agent is pushed by in one step; a crush round the player stays linear in cost.
+constexpr int kMaxContacts = 6;
 
 float Flat(glm::vec3 v) {
     return std::sqrt(v.x * v.x + v.z * v.z);
@@ -111,7 +113,9 @@ bool NavigationSystem::BuildFromScene() {
     return UseGeometry(g);
 }
 
-void NavigationSystem::SceneLoading(const nlohmann::json&) { meshMade_ = false; }
+void NavigationSystem::SceneLoading(const nlohmann::json&) {
+    meshMade_ = false;
+}
 
 void NavigationSystem::SceneLoaded() {
     BuildFromScene();
@@ -271,7 +275,8 @@ void NavigationSystem::Separate() {
     for (int i = 0; i < int(bodies_.size()); ++i) {
         const Body& a = bodies_[i];
         int cx = int(std::floor(a.pos.x / cellSize_)), cz = int(std::floor(a.pos.z / cellSize_));
-        for (int dx = -1; dx <= 1; ++dx) {
+        int contacts = 0;
+        for (int dx = -1; dx <= 1 && contacts < kMaxContacts; ++dx) {
             // The three cells of a column have consecutive keys: one search finds them all.
             uint32_t lo = CellKey(cx + dx, cz - 1), hi = CellKey(cx + dx, cz + 1);
             auto it = std::lower_bound(grid_.begin(), grid_.end(), lo, byKey);
@@ -289,6 +294,7 @@ void NavigationSystem::Separate() {
                 // Walking into a body it touches is cut to sliding past it.
                 float into = -glm::dot(a.vel, n);
                 if (into > 0) slide_[i] += n * into;
+                if (++contacts == kMaxContacts) break;
             }
         }
     }
@@ -314,10 +320,16 @@ void NavigationSystem::Write(NavAgent& agent, float dt, float groundY) {
 void NavigationSystem::Step(float dt) {
     const Terrain* terrain = ActiveTerrain(world());
     dtNavMeshQuery* q = mesh_.query();
-    for (NavAgent* a : live_) Steer(*a, dt);
+    // Agents are taken in grid order, so neighbours that read the same tiles run together;
+    // each one's result does not depend on the order.
     BuildGrid();
+    for (const Cell& c : grid_) {
+        Steer(*live_[c.agent], dt);
+        bodies_[c.agent].vel = live_[c.agent]->motion_->vel;
+    }
     Separate();
-    for (size_t i = 0; i < live_.size(); ++i) {
+    for (const Cell& c : grid_) {
+        const size_t i = size_t(c.agent);
         NavAgent& a = *live_[i];
         AgentMotion& m = *a.motion_;
         glm::vec3 slid = m.vel + slide_[i];
