@@ -7,6 +7,7 @@
 #endif
 #if DEADGAZE_NAV_PHYSICS
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/Rigidbody.h"
 #endif
 
 namespace engine {
@@ -35,6 +36,8 @@ void AddObstacles([[maybe_unused]] World& world, [[maybe_unused]] NavGeometry& g
 #if DEADGAZE_NAV_PHYSICS
     for (BoxCollider* box : world.FindObjectsOfType<BoxCollider>()) {
         if (!box->navObstacle || box->isTrigger() || !box->enabled()) continue;
+        // A box on a moving body cannot be a fixed hole in the mesh.
+        if (Rigidbody* body = box->attachedRigidbody(); body && !body->isKinematic) continue;
         Transform& t = box->transform();
         NavBox b;
         b.center = t.TransformPoint(box->center);

@@ -1,6 +1,6 @@
 // What the navigation takes from the scene: the active terrain's surface and the enabled,
-// solid box colliders marked as obstacles. Kept apart so the rest of the module never
-// depends on how the terrain and the colliders are written.
+// solid box colliders marked as obstacles that do not move with a dynamic body. Kept apart so the
+// rest of the module never depends on how the terrain and the colliders are written.
 #pragma once
 
 #include <glm/vec3.hpp>
