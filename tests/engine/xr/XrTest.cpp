@@ -156,4 +156,26 @@ TEST_F(Rig, TheGazeEntersAndExitsButtonsAsTheHeadTurns) {
     EXPECT_THAT(events, ElementsAre("Zombie.enter", "Zombie.click"));
 }
 
+// The gaze raycaster asks for the element at the centre of one eye's image.
+TEST_F(Rig, TheCentreOfTheEyeImageIsStraightAheadInStereo) {
+    w.Service<Screen>().SetSize(1920, 1080);
+    GameObject& panel = w.CreateObject("Panel");
+    panel.AddComponent<RectTransform>().sizeDelta = {20, 20};
+    panel.AddComponent<Canvas>().renderMode = RenderMode::WorldSpace;
+    panel.AddComponent<Image>();
+    panel.transform().SetPosition({0, 0, 5});
+    panel.transform().SetLocalScale({0.01f, 0.01f, 0.01f});  // 0.2 units wide
+    EventSystem& events = w.Service<EventSystem>();
+    auto centreHits = [&] {
+        glm::vec2 centre(float(xr.eyeTextureWidth() / 2), float(xr.eyeTextureHeight() / 2));
+        return events.RaycastAll(centre).size();
+    };
+    EXPECT_EQ(centreHits(), 1u);  // mono: the screen's centre
+    xr.LoadDeviceByName("cardboard");
+    w.Tick(kFrame);
+    xr.SetEnabled(true);
+    EXPECT_EQ(xr.eyeTextureWidth(), 960);
+    EXPECT_EQ(centreHits(), 1u);  // stereo: the eye image's centre, not the screen's left half
+}
+
 }  // namespace
