@@ -24,6 +24,10 @@
 #include "engine/ui/Text.h"
 #include "engine/xr/XR.h"
 
+#if DEADGAZE_RENDER_TERRAIN
+#include "engine/terrain/Terrain.h"
+#endif
+
 namespace engine {
 
 using render_detail::BatchVertex;
@@ -324,21 +328,20 @@ void Renderer::DrawEye(Frame& f, int eye) {
     if (f.cam && showReticle) DrawReticle(f, eye);
 }
 
+struct Renderer::DrawItem {
+    const Material* m;
+    std::shared_ptr<const Mesh> mesh;
+    bool primitive;
+    glm::mat4 model;
+    glm::vec3 centre;
+    float radius;
+    float distance;
+};
+
 void Renderer::DrawMeshes(Frame& f, int eye, bool transparent) {
-    GpuResources& g = *f.g;
     static const Material kDefault(ShaderKind::Lit, Color{0.8f, 0.8f, 0.8f, 1});
     Frustum frustum(f.viewProj[eye]);
-    struct Item {
-        MeshRenderer* r;
-        const Material* m;
-        std::shared_ptr<const Mesh> mesh;
-        bool primitive;
-        glm::mat4 model;
-        glm::vec3 centre;
-        float radius;
-        float distance;
-    };
-    std::vector<Item> items;
+    std::vector<DrawItem> items;
     for (MeshRenderer* r : f.scene->renderers()) {
         auto* mf = r->GetComponent<MeshFilter>();
         if (!mf) continue;
@@ -354,12 +357,17 @@ void Renderer::DrawMeshes(Frame& f, int eye, bool transparent) {
                     std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
         if (!frustum.Sees(c, rad)) continue;
         items.push_back(
-            {r, m, mesh, mf->customMesh == nullptr, model, c, rad, glm::length(c - f.eyePos[eye])});
+            {m, mesh, mf->customMesh == nullptr, model, c, rad, glm::length(c - f.eyePos[eye])});
     }
     if (transparent)  // far to near, so nearer glass blends over farther
         std::sort(items.begin(), items.end(),
-                  [](const Item& a, const Item& b) { return a.distance > b.distance; });
+                  [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+    DrawItems(f, eye, items, transparent);
+}
 
+void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, bool transparent) {
+    if (items.empty()) return;
+    GpuResources& g = *f.g;
     Program& p = g.lit;
     glUseProgram(p.id);
     glEnable(GL_DEPTH_TEST);
@@ -397,7 +405,7 @@ void Renderer::DrawMeshes(Frame& f, int eye, bool transparent) {
     glActiveTexture(GL_TEXTURE0);
 
     int maxLights = std::clamp(f.quality.maxPointLights, 0, kMaxLocalLights);
-    for (const Item& it : items) {
+    for (const DrawItem& it : items) {
         const Material& m = *it.m;
         glUniformMatrix4fv(p.U("uModel"), 1, GL_FALSE, glm::value_ptr(it.model));
         glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(it.model));
@@ -461,7 +469,66 @@ void Renderer::DrawMeshes(Frame& f, int eye, bool transparent) {
     glDepthMask(GL_TRUE);
 }
 
+#if DEADGAZE_RENDER_TERRAIN
+// The ground in square chunks, so the frustum keeps only the ones in view; normals from the
+// neighbouring heights. Rebuilt when the terrain's heights or size change.
+void Renderer::BuildTerrainChunks(const Terrain& t) {
+    terrainChunks_.clear();
+    int n = t.resolution();
+    if (n < 2) return;
+    constexpr int kCells = 32;
+    for (int cj = 0; cj < n - 1; cj += kCells)
+        for (int ci = 0; ci < n - 1; ci += kCells) {
+            auto mesh = std::make_shared<Mesh>();
+            int i1 = std::min(ci + kCells, n - 1), j1 = std::min(cj + kCells, n - 1);
+            for (int j = cj; j <= j1; ++j)
+                for (int i = ci; i <= i1; ++i) {
+                    glm::vec3 p = t.VertexPosition(i, j);
+                    glm::vec3 dx = t.VertexPosition(std::min(i + 1, n - 1), j) -
+                                   t.VertexPosition(std::max(i - 1, 0), j);
+                    glm::vec3 dz = t.VertexPosition(i, std::min(j + 1, n - 1)) -
+                                   t.VertexPosition(i, std::max(j - 1, 0));
+                    glm::vec3 normal = glm::normalize(glm::cross(dz, dx));
+                    mesh->vertices.push_back({p, normal, {p.x * 0.1f, p.z * 0.1f}});
+                }
+            uint32_t row = uint32_t(i1 - ci + 1);
+            for (int j = 0; j < j1 - cj; ++j)
+                for (int i = 0; i < i1 - ci; ++i) {
+                    uint32_t a = uint32_t(j) * row + uint32_t(i);
+                    // Counter-clockwise about +Y, as every mesh of the game is wound.
+                    mesh->indices.insert(mesh->indices.end(),
+                                         {a, a + row, a + row + 1, a, a + row + 1, a + 1});
+                }
+            mesh->ComputeBounds();
+            terrainChunks_.push_back(std::move(mesh));
+        }
+}
+
+void Renderer::DrawTerrain(Frame& f, int eye) {
+    Terrain* t = Terrain::Active(world());
+    if (!t) return;
+    if (t != terrain_.get() || t->version() != terrainVersion_ || terrainChunks_.empty()) {
+        terrain_ = t;
+        terrainVersion_ = t->version();
+        BuildTerrainChunks(*t);
+    }
+    static const Material kGround(ShaderKind::Lit, Color{0.36f, 0.42f, 0.26f, 1});
+    const Material* m = &kGround;
+    if (auto* r = t->GetComponent<MeshRenderer>(); r && r->sharedMaterial())
+        m = r->sharedMaterial().get();
+    Frustum frustum(f.viewProj[eye]);
+    std::vector<DrawItem> items;
+    for (auto& chunk : terrainChunks_) {
+        glm::vec3 c = (chunk->boundsMin + chunk->boundsMax) * 0.5f;
+        float rad = glm::length(chunk->boundsMax - chunk->boundsMin) * 0.5f;
+        if (!frustum.Sees(c, rad) || glm::length(c - f.eyePos[eye]) - rad > f.farPlane) continue;
+        items.push_back({m, chunk, false, glm::mat4(1.f), c, rad, 0});
+    }
+    DrawItems(f, eye, items, false);
+}
+#else
 void Renderer::DrawTerrain(Frame&, int) {}
+#endif
 
 void Renderer::DrawParticles(Frame& f, int eye) {
     GpuResources& g = *f.g;

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/World.h"
 
@@ -18,6 +20,8 @@ namespace engine {
 
 class RenderTarget;
 class Camera;
+class Terrain;
+struct Mesh;
 
 // The user-interface material property that picks the depth comparison of an element
 // (0 disabled, 1 never, 2 less, 3 equal, 4 less-or-equal, 5 greater, 6 not-equal,
@@ -61,10 +65,13 @@ class Renderer : public Subsystem {
 
   private:
     struct Frame;
+    struct DrawItem;
     void DrawEye(Frame& f, int eye);
     void DrawShadows(Frame& f);
     void DrawMeshes(Frame& f, int eye, bool transparent);
+    void DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, bool transparent);
     void DrawTerrain(Frame& f, int eye);
+    void BuildTerrainChunks(const Terrain& t);
     void DrawParticles(Frame& f, int eye);
     void DrawCanvases(Frame& f, int eye, bool worldSpace);
     void DrawReticle(Frame& f, int eye);
@@ -75,6 +82,9 @@ class Renderer : public Subsystem {
     FrameStats stats_;
     std::string lastError_;
     int64_t frames_ = 0;
+    ComponentRef<Terrain> terrain_;  // the ground the chunks were built from
+    uint32_t terrainVersion_ = 0;
+    std::vector<std::shared_ptr<Mesh>> terrainChunks_;
 };
 
 }  // namespace engine

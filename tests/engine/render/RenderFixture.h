@@ -1,9 +1,11 @@
-// A tiny headless scene for pixel tests: an offscreen target, a world whose renderer draws
-// into it, and a head camera at the origin looking along +Z over a black background.
+// A tiny headless scene for pixel tests: an offscreen target shared by the suite (making a
+// GL context is the slow part), a fresh world per test whose renderer draws into it, and a
+// head camera at the origin looking along +Z over a black background.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -21,14 +23,25 @@ class RenderFixture : public ::testing::Test {
   protected:
     static constexpr int kWidth = 320, kHeight = 180;
 
+    static void SetUpTestSuite() {
+        error_ = new std::string;
+        target_ = OffscreenTarget::Create(kWidth, kHeight, error_).release();
+    }
+    static void TearDownTestSuite() {
+        delete target_;
+        target_ = nullptr;
+        delete error_;
+        error_ = nullptr;
+    }
+
     void SetUp() override {
-        std::string error;
-        target = OffscreenTarget::Create(kWidth, kHeight, &error);
-        if (!target) GTEST_SKIP() << "no GL context can be made here: " << error;
+        if (!target_) GTEST_SKIP() << "no GL context can be made here: " << *error_;
+        target = target_;
+        target->Resize(kWidth, kHeight);
         world = std::make_unique<World>(7);
         world->assets().SetRoot(DEADGAZE_ASSETS_DIR);
         renderer = &world->Service<Renderer>();
-        renderer->Attach(target.get());
+        renderer->Attach(target);
         GameObject& head = world->CreateObject("Main Camera");
         head.SetTag("MainCamera");
         camera = &head.AddComponent<Camera>();
@@ -36,10 +49,7 @@ class RenderFixture : public ::testing::Test {
         camera->backgroundColor = {0, 0, 0, 1};
     }
 
-    void TearDown() override {
-        world.reset();  // before the target, whose context holds the GPU resources
-        target.reset();
-    }
+    void TearDown() override { world.reset(); }
 
     GameObject& Box(glm::vec3 at, Color color, glm::vec3 size = glm::vec3(1.f),
                     ShaderKind shader = ShaderKind::Unlit) {
@@ -54,10 +64,14 @@ class RenderFixture : public ::testing::Test {
     void Frame() { world->Tick(0.02f); }
     Rgba At(int x, int y) { return target->Pixel(x, y); }
 
-    std::unique_ptr<OffscreenTarget> target;
+    OffscreenTarget* target = nullptr;
     std::unique_ptr<World> world;
     Renderer* renderer = nullptr;
     Camera* camera = nullptr;
+
+  private:
+    static inline OffscreenTarget* target_ = nullptr;
+    static inline std::string* error_ = nullptr;
 };
 
 inline bool Near(Rgba a, Rgba b, int tolerance = 8) {

@@ -1,21 +1,278 @@
 // Headless pictures of tiny scenes, checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 #include "RenderFixture.h"
+#include "engine/render/Light.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/xr/XR.h"
 
 namespace engine::testing {
 namespace {
 
-class RenderPixels : public RenderFixture {};
+const Rgba kRed{255, 0, 0, 255}, kBlack{0, 0, 0, 255}, kWhite{255, 255, 255, 255};
+
+class RenderPixels : public RenderFixture {
+  protected:
+    // Switches the headset on the way the game does: load the device, a frame, stereo on.
+    XR& Headset() {
+        XR& xr = world->Service<XR>();
+        xr.LoadDeviceByName("cardboard");
+        Frame();
+        xr.SetEnabled(true);
+        return xr;
+    }
+
+    // The mean column of the red pixels in [x0, x1) on row y; -1 when none.
+    float RedCentre(int x0, int x1, int y) {
+        float sum = 0;
+        int n = 0;
+        for (int x = x0; x < x1; ++x)
+            if (At(x, y).r > 128 && At(x, y).g < 64) sum += float(x - x0), ++n;
+        return n ? sum / float(n) : -1.f;
+    }
+
+    // The lowest row of the red area in column x, scanning up from row y0; -1 when none.
+    int RedFromBelow(int x, int y0) {
+        for (int y = y0; y < kHeight; ++y)
+            if (At(x, y).r > 128 && At(x, y).g < 64) return y;
+        return -1;
+    }
+
+    // A screen canvas over the whole view, and an element on it at a pixel rectangle.
+    GameObject& Element(const char* name, glm::vec2 pos, glm::vec2 size) {
+        if (!canvas) {
+            canvas = &world->CreateObject("Canvas");
+            canvas->AddComponent<Canvas>();
+        }
+        GameObject& o = world->CreateObject(name, &canvas->transform());
+        auto& rt = o.AddComponent<RectTransform>();
+        rt.anchorMin = rt.anchorMax = {0, 0};
+        rt.pivot = {0, 0};
+        rt.anchoredPosition = pos;
+        rt.sizeDelta = size;
+        return o;
+    }
+    GameObject* canvas = nullptr;
+};
 
 TEST_F(RenderPixels, ABoxWhereTheCameraLooksShowsItsColour) {
     Box({0, 0, 3}, {1, 0, 0, 1});
     Frame();
-    EXPECT_TRUE(Near(At(kWidth / 2 + 12, kHeight / 2), Rgba{255, 0, 0, 255}))
-        << At(kWidth / 2 + 12, kHeight / 2);
-    EXPECT_TRUE(Near(At(2, 2), Rgba{0, 0, 0, 255})) << At(2, 2);
-    EXPECT_EQ(renderer->stats().eyes, 1);
-    EXPECT_GE(renderer->stats().drawCalls[0], 1);
+    EXPECT_TRUE(Near(At(kWidth / 2 + 12, kHeight / 2), kRed)) << At(kWidth / 2 + 12, kHeight / 2);
+    EXPECT_TRUE(Near(At(2, 2), kBlack)) << At(2, 2);
+    // Turned away, the camera no longer sees it.
+    camera->transform().SetEulerAngles({0, 180, 0});
+    Frame();
+    EXPECT_TRUE(Near(At(kWidth / 2 + 12, kHeight / 2), kBlack));
+}
+
+TEST_F(RenderPixels, LeftAndRightOfTheGameFrameStayLeftAndRightOnScreen) {
+    // +X is right in the game; the one conversion to GL's frame must not mirror it.
+    Box({1.2f, 0, 4}, {1, 0, 0, 1});
+    Box({-1.2f, 0, 4}, {0, 0, 1, 1});
+    Box({0, 1.2f, 4}, {0, 1, 0, 1});
+    Frame();
+    EXPECT_GT(At(kWidth / 2 + 46, kHeight / 2).r, 200);
+    EXPECT_GT(At(kWidth / 2 - 46, kHeight / 2).b, 200);
+    EXPECT_GT(At(kWidth / 2, kHeight / 2 + 26).g, 200);
+}
+
+TEST_F(RenderPixels, TheReticleSitsAtTheCentreOfTheView) {
+    Box({0, 0, 3}, {1, 0, 0, 1}, glm::vec3(4));
+    Frame();
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), kWhite)) << At(kWidth / 2, kHeight / 2);
+    EXPECT_TRUE(Near(At(kWidth / 2 + 10, kHeight / 2), kRed));
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2 - 10), kRed));
+    renderer->showReticle = false;
+    Frame();
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), kRed));
+}
+
+TEST_F(RenderPixels, TheTwoEyesSeeTheSceneAnEyeDistanceApart) {
+    // A near post: each eye sees it shifted towards the other eye's side. With no eye
+    // distance both halves are the same picture.
+    Box({0, 0, 2}, {1, 0, 0, 1}, {0.2f, 3, 0.2f});
+    Headset();
+    renderer->showReticle = false;
+    struct Case {
+        float separation;
+        float minShift, maxShift;
+    };
+    for (Case c : {Case{0.f, -0.6f, 0.6f}, Case{0.3f, 6.f, 60.f}}) {
+        renderer->eyeSeparation = c.separation;
+        Frame();
+        ASSERT_EQ(renderer->stats().eyes, 2);
+        int y = kHeight / 2;
+        float left = RedCentre(0, kWidth / 2, y), right = RedCentre(kWidth / 2, kWidth, y);
+        ASSERT_GE(left, 0);
+        ASSERT_GE(right, 0);
+        EXPECT_GE(left - right, c.minShift) << "separation " << c.separation;
+        EXPECT_LE(left - right, c.maxShift) << "separation " << c.separation;
+    }
+}
+
+TEST_F(RenderPixels, LensDistortionKeepsTheCentreAndBendsTheEdges) {
+    // A wide red band below the view's centre: its upper edge is a straight row without
+    // distortion; through the lens pass it bows towards the centre near the sides, the
+    // corners fall outside the eye image, and the centre keeps its colour.
+    camera->backgroundColor = {0, 1, 0, 1};
+    Box({0, -1.9f, 4}, {1, 0, 0, 1}, {20, 1, 0.1f});
+    Box({0, 0, 4}, {0, 0, 1, 1}, {0.3f, 0.3f, 0.1f});
+    XR& xr = Headset();
+    renderer->showReticle = false;
+    ViewerProfile flat = DefaultCardboardViewer();
+    flat.k1 = flat.k2 = 0;
+    struct Case {
+        ViewerProfile viewer;
+        bool bent;
+    };
+    int half = kWidth / 2, cx = half / 2, side = half / 10;
+    for (const Case& c : {Case{flat, false}, Case{DefaultCardboardViewer(), true}}) {
+        xr.SetViewer(c.viewer);
+        Frame();
+        EXPECT_GT(At(cx, kHeight / 2).b, 200) << "the centre shows the centre of the view";
+        EXPECT_GT(At(half + cx, kHeight / 2).b, 200);
+        int topCentre = -1, topSide = -1;
+        for (int y = kHeight / 2; y > 0; --y) {
+            if (topCentre < 0 && At(cx, y).r > 128 && At(cx, y).g < 64) topCentre = y;
+            if (topSide < 0 && At(side, y).r > 128 && At(side, y).g < 64) topSide = y;
+        }
+        ASSERT_GT(topCentre, 0);
+        ASSERT_GT(topSide, 0);
+        if (c.bent) {
+            EXPECT_GE(topSide - topCentre, 3) << "the edge bows in near the sides";
+            EXPECT_TRUE(Near(At(1, kHeight - 2), kBlack)) << "the corner lies outside the lens";
+        } else {
+            EXPECT_LE(std::abs(topSide - topCentre), 1) << "straight without distortion";
+            EXPECT_FALSE(Near(At(1, kHeight - 2), kBlack));
+        }
+    }
+}
+
+TEST_F(RenderPixels, AFilledImageShowsItsFill) {
+    GameObject& bar = Element("Bar", {40, 80}, {240, 20});
+    auto& img = bar.AddComponent<Image>();
+    img.imageType = ImageType::Filled;
+    img.fillMethod = FillMethod::Horizontal;
+    renderer->showReticle = false;
+    for (float fill : {0.f, 0.25f, 0.5f, 1.f}) {
+        img.SetFillAmount(fill);
+        Frame();
+        for (float at : {0.1f, 0.2f, 0.3f, 0.45f, 0.55f, 0.9f}) {
+            Rgba p = At(40 + int(at * 240), 90);
+            EXPECT_EQ(Near(p, kWhite), at < fill) << "fill " << fill << " at " << at << ": " << p;
+        }
+    }
+}
+
+TEST_F(RenderPixels, ARadialFillSweepsFromItsOrigin) {
+    GameObject& ring = Element("Ring", {110, 40}, {100, 100});
+    auto& img = ring.AddComponent<Image>();
+    img.imageType = ImageType::Filled;
+    img.fillMethod = FillMethod::Radial360;
+    img.fillOrigin = 2;  // from the top, clockwise: a quarter covers the upper right
+    img.SetFillAmount(0.25f);
+    renderer->showReticle = false;
+    Frame();
+    EXPECT_TRUE(Near(At(180, 120), kWhite));  // upper right
+    EXPECT_TRUE(Near(At(140, 120), kBlack));  // upper left
+    EXPECT_TRUE(Near(At(180, 60), kBlack));   // lower right
+}
+
+TEST_F(RenderPixels, TextIsDrawnFromTheBundledFont) {
+    GameObject& label = Element("Label", {60, 60}, {200, 60});
+    auto& text = label.AddComponent<Text>();
+    text.fontSize = 40;
+    text.alignment = TextAnchor::MiddleCenter;
+    text.text = "";
+    renderer->showReticle = false;
+    Frame();
+    auto lit = [&] {
+        int n = 0;
+        for (int y = 60; y < 120; y += 2)
+            for (int x = 60; x < 260; x += 2) n += At(x, y).r > 128;
+        return n;
+    };
+    EXPECT_EQ(lit(), 0);
+    text.text = "HELLO";
+    Frame();
+    EXPECT_GT(lit(), 40);
+    EXPECT_FALSE(world->log().Contains("text:"));
+}
+
+TEST_F(RenderPixels, QualityLevelsChangeWhatAFrameCosts) {
+    auto& sun = world->CreateObject("Sun");
+    sun.transform().SetEulerAngles({50, 0, 0});
+    auto& light = sun.AddComponent<Light>();
+    light.type = LightType::Directional;
+    light.shadows = LightShadows::Hard;
+    Box({0, 0, 3}, {1, 0, 0, 1}, glm::vec3(1), ShaderKind::Lit);
+    Box({0, 70, 300}, {0, 0, 1, 1}, glm::vec3(50));  // beyond the lowest draw distance
+    QualitySettings& q = world->Service<QualitySettings>();
+    q.SetQualityLevel(int(q.levels().size()) - 1);
+    Frame();
+    FrameStats ultra = renderer->stats();
+    EXPECT_EQ(ultra.sceneWidth, kWidth);
+    EXPECT_GT(ultra.msaaSamples, 1);
+    EXPECT_TRUE(ultra.shadows);
+    EXPECT_GT(ultra.shadowDrawCalls, 0);
+    EXPECT_GT(At(kWidth / 2, kHeight / 2 + 40).b, 200) << "the far wall is drawn";
+
+    q.SetQualityLevel(0);
+    Frame();
+    FrameStats low = renderer->stats();
+    EXPECT_EQ(low.sceneWidth, kWidth / 2);
+    EXPECT_EQ(low.msaaSamples, 0);
+    EXPECT_FALSE(low.shadows);
+    EXPECT_EQ(low.shadowDrawCalls, 0);
+    EXPECT_LT(low.drawCalls[0], ultra.drawCalls[0]);
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2 + 40), kBlack))
+        << "the far wall is beyond the draw distance";
+}
+
+TEST_F(RenderPixels, CountersAreKeptPerEye) {
+    Box({0, 0, 3}, {1, 0, 0, 1});
+    Frame();
+    FrameStats mono = renderer->stats();
+    EXPECT_EQ(mono.eyes, 1);
+    EXPECT_GE(mono.triangles[0], 12);
+    EXPECT_EQ(mono.drawCalls[1], 0);
+    Headset();
+    Frame();
+    FrameStats stereo = renderer->stats();
+    EXPECT_EQ(stereo.eyes, 2);
+    EXPECT_EQ(stereo.drawCalls[0], mono.drawCalls[0]);
+    EXPECT_EQ(stereo.drawCalls[1], stereo.drawCalls[0]);
+    EXPECT_EQ(stereo.triangles[1], stereo.triangles[0]);
+}
+
+TEST_F(RenderPixels, AScreenshotIsAPngOfTheFrameTopRowFirst) {
+    Box({0, 1, 3}, {1, 0, 0, 1});  // above the centre: the top half of the picture
+    renderer->showReticle = false;
+    Frame();
+    auto path = std::filesystem::temp_directory_path() / "deadgaze-render-shot.png";
+    std::string error;
+    ASSERT_TRUE(target->Screenshot(path.string(), &error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 33u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    auto be32 = [&](size_t at) {
+        return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
+               (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
+    };
+    EXPECT_EQ(be32(16), uint32_t(kWidth));
+    EXPECT_EQ(be32(20), uint32_t(kHeight));
+    std::filesystem::remove(path);
+    EXPECT_FALSE(target->Screenshot("/nonexistent-dir/x.png", &error));
+    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace
