@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -345,6 +349,27 @@ TEST(AudioDevices, TheListenerIsTheAudioListenerElseTheMainCamera) {
     head.AddComponent<AudioListener>();
     world.Tick(kFrame);
     EXPECT_EQ(world.Service<AudioSystem>().listenerPosition(), glm::vec3(4, 5, 6));
+}
+
+TEST(AudioDevices, APlacedSourceSoundsFromItsSideOfTheHead) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("deadgaze-wave-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path conf = dir / "alsoft.conf", wav = dir / "out.wav";
+    std::ofstream(conf) << "[general]\nchannels = stereo\nsample-type = int16\nhrtf = false\n"
+                        << "[wave]\nfile = " << wav.string() << "\n";
+    std::string command = std::string(WAVE_CAPTURE) + " '" + conf.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    AudioClip heard;
+    std::string error;
+    ASSERT_TRUE(LoadAudioClip(wav.string(), &heard, &error)) << error;
+    fs::remove_all(dir);
+    ASSERT_EQ(heard.channels, 2);
+    double energy[2] = {0, 0};
+    for (size_t i = 0; i < heard.samples.size(); ++i)
+        energy[i % 2] += double(heard.samples[i]) * heard.samples[i];
+    EXPECT_GT(energy[1], 0);              // it sounded
+    EXPECT_GT(energy[1], 2 * energy[0]);  // and on the right
 }
 
 TEST(AudioClips, ScenesShareOneDecodedClipPerFileAndRefuseOthers) {
