@@ -6,8 +6,11 @@
 #include <filesystem>
 
 #include "ChaseWorkload.h"
+#include "engine/core/World.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshCache.h"
+#include "engine/nav/NavigationSystem.h"
+#include "engine/terrain/Terrain.h"
 
 using namespace engine;
 
@@ -70,6 +73,28 @@ void BM_MeshCachedLoad(benchmark::State& state) {
     state.counters["bytes"] = double(std::filesystem::file_size(cache.PathFor(key)));
 }
 BENCHMARK(BM_MeshCachedLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What a level's load costs: a 1000 x 1000 noise terrain of 513 x 513 vertices gathered from
+// the scene and built (arg 0), or found in the cache (arg 1).
+void BM_TerrainSceneMesh(benchmark::State& state) {
+    const bool cached = state.range(0) == 1;
+    World world;
+    Terrain& terrain = world.CreateObject("Ground").AddComponent<Terrain>();
+    terrain.noiseSeed = 7;
+    terrain.SetSize({1000, 20, 1000});
+    terrain.Rebuild(513);
+    auto& nav = world.Service<NavigationSystem>();
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / "deadgaze-bench-nav-terrain").string();
+    nav.SetCacheDir(cached ? dir : "");
+    if (cached) nav.BuildFromScene();  // leaves the file for the timed loads
+    for (auto _ : state) {
+        if (!nav.BuildFromScene()) state.SkipWithError("no mesh");
+    }
+    state.counters["from_cache"] = nav.meshSource() == NavigationSystem::MeshSource::Cache;
+    state.counters["polygons"] = nav.mesh().polygonCount();
+}
+BENCHMARK(BM_TerrainSceneMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
