@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/Play.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/World.h"
 #include "engine/store/SettingsStore.h"
@@ -20,6 +21,10 @@ const char* kUsage =
     "usage: deadgaze [COMMAND] [OPTIONS]\n"
     "\n"
     "commands:\n"
+    "  (none)         play: in a window where there is a display, else the headless demo\n"
+    "  play [--scene NAME] [--size WxH] [--fullscreen] [--headless] [--seconds N]\n"
+    "                 play a scene; the mouse turns the head, the left button touches the\n"
+    "                 screen, WASD and the arrows are the stick, C recentres the view\n"
     "  run --headless --scene NAME --frames N [--dt SECONDS] [--seed S]\n"
     "                 load a scene, run N frames and write the log to stdout\n"
     "  check FILE...  report every fault of scene or template files; exit 1 if any\n"
@@ -28,7 +33,9 @@ const char* kUsage =
     "\n"
     "options for every command:\n"
     "  --assets DIR   the asset folder (default: the one beside the executable, or ./assets)\n"
-    "  --data-dir DIR where the settings are kept (also DEADGAZE_DATA_DIR)\n";
+    "  --data-dir DIR where the settings are kept (also DEADGAZE_DATA_DIR)\n"
+    "  --shots DIR    write screenshots (PNG) into DIR\n"
+    "  --shot-every S a screenshot every S seconds of game time\n";
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "deadgaze: %s (see deadgaze --help)\n", problem.c_str());
@@ -57,6 +64,12 @@ struct Options {
     double dt = 1.0 / 60.0;
     unsigned long long seed = 1;
     bool headless = false;
+    bool fullscreen = false;
+    bool fast = false;
+    int width = 1280, height = 720;
+    double seconds = 0;
+    std::string shotsDir;
+    double shotEvery = 0;
 };
 
 bool ParseNumber(const std::string& s, double* out) {
@@ -79,6 +92,26 @@ std::string Parse(const std::vector<std::string>& args, Options* o) {
             o->command = a;
         } else if (a == "--headless") {
             o->headless = true;
+        } else if (a == "--fullscreen") {
+            o->fullscreen = true;
+        } else if (a == "--fast") {
+            o->fast = true;
+        } else if (a == "--size") {
+            int w = 0, h = 0;
+            char extra = 0;
+            if (!value(&v) || std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w < 16 ||
+                h < 16 || w > 8192 || h > 8192)
+                return "--size needs WIDTHxHEIGHT, such as 1280x720";
+            o->width = w;
+            o->height = h;
+        } else if (a == "--seconds") {
+            if (!value(&v) || !ParseNumber(v, &o->seconds) || o->seconds < 0)
+                return "--seconds needs a number of seconds";
+        } else if (a == "--shots") {
+            if (!value(&o->shotsDir)) return "--shots needs a folder";
+        } else if (a == "--shot-every") {
+            if (!value(&v) || !ParseNumber(v, &o->shotEvery) || !(o->shotEvery > 0))
+                return "--shot-every needs a number of seconds above 0";
         } else if (a == "--scene") {
             if (!value(&o->scene)) return "--scene needs a name";
         } else if (a == "--assets") {
@@ -145,6 +178,45 @@ int Check(const Options& o) {
     return faults ? 1 : 0;
 }
 
+// A world ready to play: the game's types, the assets, the settings store, the log.
+bool SetUpWorld(engine::World& world, const Options& o, const std::string& scene) {
+    world.log().SetCapture(false);
+    world.log().SetEcho(stdout);
+    world.assets().SetRoot(FindAssets(o.assets));
+    OpenSettings(world, o);
+    game::RegisterTypes(world.types());
+    std::error_code ec;
+    if (!fs::is_regular_file(world.assets().ScenePath(scene), ec)) {
+        Usage("no scene \"" + scene + "\" in " + world.assets().root());
+        return false;
+    }
+    return world.LoadSceneNow(scene);
+}
+
+int PlayScene(const Options& o, const std::string& scene) {
+    engine::World world(o.seed);
+    if (!SetUpWorld(world, o, scene)) return 1;
+    PlayOptions p;
+    p.width = o.width;
+    p.height = o.height;
+    p.fullscreen = o.fullscreen;
+    p.headless = o.headless;
+    p.fast = o.fast;
+    p.seconds = o.seconds;
+    p.shotsDir = o.shotsDir;
+    p.shotEvery = o.shotEvery;
+    int rc = Play(world, p);
+    return rc ? rc : (world.faultCount() ? 1 : 0);
+}
+
+// The level when it ships, else the sample scene.
+std::string DefaultScene(const Options& o) {
+    if (!o.scene.empty()) return o.scene;
+    std::error_code ec;
+    fs::path level = fs::path(FindAssets(o.assets)) / "scenes" / "CountrySide.scene.json";
+    return fs::is_regular_file(level, ec) ? "CountrySide" : "sample";
+}
+
 int RunHeadless(const Options& o) {
     if (o.scene.empty()) return Usage("run needs --scene NAME");
     if (o.frames < 0) return Usage("run needs --frames N");
@@ -186,11 +258,21 @@ int Main(const std::vector<std::string>& args) {
         if (!o.headless) return Usage("run needs --headless (the window comes with play)");
         return RunHeadless(o);
     }
+    if (o.command == "play") return PlayScene(o, DefaultScene(o));
     if (o.command.empty()) {
+        const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+        if (display && !o.headless) return PlayScene(o, DefaultScene(o));
+        // No display: the headless demo, with its screenshots in a folder of its own.
         Options demo = o;
-        demo.scene = "sample";
-        demo.frames = 600;
-        return RunHeadless(demo);
+        demo.headless = true;
+        demo.fast = true;
+        if (demo.seconds <= 0) demo.seconds = 120;
+        if (demo.shotsDir.empty()) demo.shotsDir = "deadgaze-shots";
+        if (demo.shotEvery <= 0) demo.shotEvery = 10;
+        int rc = PlayScene(demo, DefaultScene(demo));
+        std::printf("deadgaze: screenshots are in %s\n",
+                    fs::absolute(demo.shotsDir).string().c_str());
+        return rc;
     }
     return Usage("unknown command " + o.command);
 }

@@ -1,0 +1,114 @@
+#include "app/Play.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/SdlInput.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Screen.h"
+#include "engine/xr/HeadPose.h"
+#include "engine/xr/XR.h"
+
+namespace app {
+
+namespace {
+
+constexpr float kFixedFrame = 1.f / 60.f;
+
+class ShotTimer {
+  public:
+    ShotTimer(const PlayOptions& o) : dir_(o.shotsDir), every_(o.shotEvery) {
+        if (!dir_.empty()) std::filesystem::create_directories(dir_);
+    }
+    void Frame(engine::World& world, engine::RenderTarget& target) {
+        if (dir_.empty() || every_ <= 0 || world.time().time + 1e-6 < next_) return;
+        next_ += every_;
+        Take(world, target);
+    }
+    void Take(engine::World& world, engine::RenderTarget& target) {
+        if (dir_.empty()) return;
+        char name[64];
+        std::snprintf(name, sizeof name, "shot-%04d.png", ++count_);
+        std::string path = (std::filesystem::path(dir_) / name).string(), error;
+        if (!target.Screenshot(path, &error)) world.log().Write("screenshot failed: " + error);
+    }
+    int count() const { return count_; }
+
+  private:
+    std::string dir_;
+    double every_;
+    double next_ = 0;
+    int count_ = 0;
+};
+
+int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* window,
+         const PlayOptions& o) {
+    auto& renderer = world.Service<engine::Renderer>();
+    renderer.Attach(&target);
+    world.Service<engine::Screen>().SetSize(target.width(), target.height());
+    auto& input = world.Service<engine::Input>();
+    ShotTimer shots(o);
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double frequency = double(SDL_GetPerformanceFrequency());
+    bool open = true;
+    while (open) {
+        float dt = kFixedFrame;
+        if (window) {
+            open = window->PumpEvents([&](const SDL_Event& e) {
+                engine::FeedSdlEvent(input, e, target.width(), target.height());
+            });
+            if (!open) break;
+            Uint64 now = SDL_GetPerformanceCounter();
+            dt = float(double(now - last) / frequency);  // the world clamps long frames
+            last = now;
+            if (input.GetKeyDown("c")) world.Service<engine::XR>().Recenter();
+        }
+        if (o.beforeFrame) o.beforeFrame(world);
+        world.Tick(dt);
+        shots.Frame(world, target);
+        target.Present();
+        if (o.seconds > 0 && world.time().time + 1e-6 >= o.seconds) break;
+        if (o.done && o.done(world)) break;
+    }
+    shots.Take(world, target);
+    if (!o.shotsDir.empty())
+        world.log().Write("screenshots: " + std::to_string(shots.count()) + " in " + o.shotsDir);
+    renderer.Detach();
+    return 0;
+}
+
+}  // namespace
+
+int Play(engine::World& world, const PlayOptions& o) {
+    std::string error;
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!o.headless && display) {
+        engine::WindowOptions w;
+        w.width = o.width;
+        w.height = o.height;
+        w.fullscreen = o.fullscreen;
+        if (auto window = engine::Window::Open(w, &error)) {
+            window->SetMouseCaptured(true);
+            if (!o.beforeFrame) world.Service<engine::XR>().UseHeadPose<engine::MouseLook>();
+            return Loop(world, *window, window.get(), o);
+        }
+        world.log().Write("no window (" + error + "): playing headless");
+    }
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    auto target = engine::OffscreenTarget::Create(o.width, o.height, &error);
+    if (!target) {
+        world.log().Write("cannot draw headless (" + error + ")");
+        return 1;
+    }
+    PlayOptions headless = o;
+    if (headless.seconds <= 0) headless.seconds = 10;  // nobody can close an offscreen image
+    return Loop(world, *target, nullptr, headless);
+}
+
+}  // namespace app

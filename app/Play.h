@@ -1,0 +1,31 @@
+// The play loop: a world ticking into a window (the mouse as the head) or into an offscreen
+// image (headless), with screenshots on a timer. The autoplay demo drives the same loop and
+// acts through the inputs before each frame.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace engine {
+class World;
+}
+
+namespace app {
+
+struct PlayOptions {
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    bool headless = false;  // draw offscreen even where there is a display
+    bool fast = false;      // headless: as fast as the machine allows, fixed frame time
+    double seconds = 0;     // stop after this much game time; 0 plays until closed
+    std::string shotsDir;   // write screenshots here...
+    double shotEvery = 0;   // ...every this many seconds of game time (0: at the end only)
+    std::function<void(engine::World&)> beforeFrame;  // the bot's hands, if any
+    std::function<bool(engine::World&)> done;         // true ends the loop early
+};
+
+// Plays the world's loaded scene; returns the exit code (0, or 1 after a render failure).
+int Play(engine::World& world, const PlayOptions& options);
+
+}  // namespace app
