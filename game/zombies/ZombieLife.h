@@ -11,6 +11,8 @@
 
 namespace game {
 
+class ZombieLogic;
+
 class ZombieLife : public engine::Behaviour {
   public:
     static void Describe(engine::Type<ZombieLife>& t);
@@ -31,6 +33,9 @@ class ZombieLife : public engine::Behaviour {
 
     void Start() override;
     void Update() override;
+
+  private:
+    engine::ComponentRef<ZombieLogic> logic_;  // the ZombieLogic beside it
 };
 
 }  // namespace game

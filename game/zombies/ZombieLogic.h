@@ -9,9 +9,11 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Registry.h"
+#include "engine/core/SceneFault.h"
 #include "engine/core/Sequence.h"
 #include "engine/nav/NavAgent.h"
 
@@ -79,7 +81,7 @@ class ZombieLogic : public engine::Behaviour {
 
     void Start() override;
     void Update() override;
-    void OnTriggerEnter(engine::Collider& other) override;
+    void OnTriggerEnter(engine::Collider& other) override;  // "Axe" and "Rocket" kill at once
 
     // The two timed sequences of one strike cycle, started together by the strike step.
     engine::Sequence ResetHitColliders();
@@ -108,14 +110,24 @@ class ZombieLogic : public engine::Behaviour {
     void Locomotion(float dt);
     void Footstep(float dt, float interval);
     void Shake();
+    void SetStrikeVolumes(bool active);
 
     // Placeholders for the kinds a later change brings: they do nothing yet.
     void RunningThrowerStep();
     void StandingThrowerStep();
     void BossStep();
 
-    CameraShake* OwnShake();
-    engine::AudioSource* SourceOf(const engine::ObjectRef& object) const;
+    // Entry i of a list field; a shorter list is a fault of the scene data.
+    template <class T>
+    static const T& Entry(const std::vector<T>& list, size_t i, const char* field) {
+        if (i >= list.size())
+            throw engine::SceneFault(std::string(field) + " has no entry " + std::to_string(i));
+        return list[i];
+    }
+
+    CameraShake& OwnShake();
+    engine::AudioSource& OwnVoice() const;  // the zombie's own audio source
+    engine::AudioSource& SourceOf(const engine::ObjectRef& object) const;
 
     float changeTimeVoices_ = 0;
     float randomTimeVoice_ = 0;
@@ -126,6 +138,7 @@ class ZombieLogic : public engine::Behaviour {
     float AnimSDeathTime_ = 0;
     int DeathRandom_ = 0;
     bool playerDead_ = false;
+    bool twitchMixed_ = false;  // the "Hit" clip was put over the upper body once
 };
 
 }  // namespace game
