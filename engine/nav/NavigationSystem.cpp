@@ -35,6 +35,10 @@ float Flat(glm::vec3 v) {
     return std::sqrt(v.x * v.x + v.z * v.z);
 }
 
+float Sane(float v) {
+    return std::isfinite(v) && v > 0 ? v : 0.f;
+}
+
 // Cell coordinates are offset to stay positive, so the cells of a column sort together.
 uint32_t CellKey(int x, int z) {
     return (uint32_t((x + 32768) & 0xffff) << 16) | uint32_t((z + 32768) & 0xffff);
@@ -202,6 +206,10 @@ void NavigationSystem::Plan(NavAgent& agent) {
 // comes to rest at the stopping distance.
 void NavigationSystem::Steer(NavAgent& agent, float dt) {
     AgentMotion& m = *agent.motion_;
+    // A speed or acceleration that is negative or not a number stands the agent still
+    // rather than sending a broken position to Detour.
+    const float speed = Sane(agent.speed), acceleration = Sane(agent.acceleration);
+    const float stopping = Sane(agent.stoppingDistance);
     glm::vec3 desired(0.f);
     if (m.hasPath) {
         float corners[kMaxCorners * 3];
@@ -224,13 +232,11 @@ void NavigationSystem::Steer(NavAgent& agent, float dt) {
             remaining += Flat(glm::vec3(t[0], t[1], t[2]) - at);
         }
         m.remaining = remaining;
-        float top = agent.speed;
-        if (remaining <= std::max(agent.stoppingDistance, kArrived))
+        float top = speed;
+        if (remaining <= std::max(stopping, kArrived))
             top = 0;
-        else {
-            float left = remaining - agent.stoppingDistance;
-            top = std::min(top, std::sqrt(2.f * agent.acceleration * std::max(left, 0.f)));
-        }
+        else
+            top = std::min(top, std::sqrt(2.f * acceleration * (remaining - stopping)));
         glm::vec3 dir = next - m.pos;
         dir.y = 0;
         float len = Flat(dir);
@@ -239,7 +245,7 @@ void NavigationSystem::Steer(NavAgent& agent, float dt) {
     }
     glm::vec3 dv = desired - m.vel;
     dv.y = 0;
-    float maxDv = agent.acceleration * dt;
+    float maxDv = acceleration * dt;
     float l = Flat(dv);
     if (l > maxDv && l > 0) dv *= maxDv / l;
     m.vel += dv;

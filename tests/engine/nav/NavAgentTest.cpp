@@ -185,6 +185,18 @@ TEST(NavAgent, RefusesNonFiniteInputWithOneLineNamingTheObject) {
     a.SetDestination({-5, 0, 10});
     w.world.Run(3);
     EXPECT_LT(Flat(a.transform().position() - glm::vec3(-5, 0, 10)), 0.1f);
+
+    // A broken speed or acceleration stands it still; nothing broken reaches the mesh.
+    a.SetDestination({-5, 0, -5});
+    a.speed = nan;
+    w.world.RunFrames(10);
+    a.speed = 3;
+    a.acceleration = -1;
+    w.world.RunFrames(10);
+    EXPECT_LT(Flat(a.transform().position() - glm::vec3(-5, 0, 10)), 0.1f);
+    a.acceleration = 8;
+    w.world.Run(6);
+    EXPECT_LT(Flat(a.transform().position() - glm::vec3(-5, 0, -5)), 0.1f);
 }
 
 TEST(NavAgent, CrowdKeepsApartAndRunsTheSameForTheSameInput) {
