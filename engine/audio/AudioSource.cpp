@@ -35,8 +35,17 @@ void AudioSource::Silence(Voice& v) {
     v.device = 0;
 }
 
+bool AudioSource::CanPlay() {
+    if (isActiveAndEnabled()) return true;
+    // A switched-off source would never move on, and would read as playing for ever.
+    if (!warnedOff_)
+        Log("audio: \"" + gameObject().path() + "\": a switched-off source does not play");
+    warnedOff_ = true;
+    return false;
+}
+
 void AudioSource::Play() {
-    if (!clip) return;
+    if (!clip || !CanPlay()) return;
     main_.clip = clip.shared();
     main_.time = 0;
     main_.fresh = true;
@@ -75,7 +84,7 @@ void AudioSource::UnPause() {
 }
 
 void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
-    if (!oneShot) return;
+    if (!oneShot || !CanPlay()) return;
     Voice v;
     v.clip = oneShot.shared();
     v.volumeScale = volumeScale;

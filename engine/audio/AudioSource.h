@@ -32,7 +32,8 @@ class AudioSource : public Component {
     float minDistance = 1;    // within it the sound is at full volume
     bool mute = false;
 
-    // Plays the clip from its start (restarting it if it plays); one-shots go on.
+    // Plays the clip from its start (restarting it if it plays); one-shots go on. A source
+    // that is switched off (disabled, or its object inactive) plays nothing.
     void Play();
     // Stops the clip and every one-shot, and rewinds.
     void Stop();
@@ -67,12 +68,13 @@ class AudioSource : public Component {
     VoiceParams Params(float volumeScale, bool looping) const;
     void Silence(Voice& v);
     AudioDevice* Device() const;
+    bool CanPlay();
 
     Voice main_;
     bool playing_ = false;
     bool paused_ = false;
     bool seek_ = false;
-    bool deviceLoop_ = false;
+    bool warnedOff_ = false;
     std::vector<Voice> oneShots_;
 };
 

@@ -278,7 +278,7 @@ TEST(AudioSourceClock, PlayRestartsAndPauseHoldsTheTime) {
     EXPECT_NEAR(s.time(), 0.2f, 1e-4);
 }
 
-TEST(AudioSourceClock, PlayOnAwakeStartsWithTheObjectAndStopsWithIt) {
+TEST(AudioSourceClock, APlayOnAwakeSourceSoundsOnlyWhileSwitchedOn) {
     Scene scene;
     GameObject& music = scene.world.CreateObject("Music");
     music.SetActive(false);
@@ -291,6 +291,13 @@ TEST(AudioSourceClock, PlayOnAwakeStartsWithTheObjectAndStopsWithIt) {
     scene.world.RunFrames(3, kFrame);
     music.SetActive(false);
     EXPECT_FALSE(s.isPlaying());
+
+    // Switched off, it plays nothing rather than read as playing for ever.
+    s.Play();
+    s.PlayOneShot(Tone(0.1f));
+    scene.world.RunFrames(60, kFrame);
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_EQ(scene.world.log().Count("a switched-off source does not play"), 1u);
 }
 
 // ---- devices ------------------------------------------------------------------------------
