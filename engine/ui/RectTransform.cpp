@@ -10,16 +10,21 @@ namespace engine {
 
 namespace {
 
-const RectTransform kDefaultRect;
-
 struct Layout {
     Rect rect;
     glm::vec2 scale{1.f};  // accumulated scale, applied to the children's offsets and sizes
 };
 
-const RectTransform& RectOf(const GameObject& o) {
+// The element's rectangle values; an element without a RectTransform has the defaults.
+struct RectValues {
+    glm::vec2 anchorMin{0.5f}, anchorMax{0.5f}, pivot{0.5f}, anchoredPosition{0.f};
+    glm::vec2 sizeDelta{100.f};
+};
+
+RectValues RectOf(const GameObject& o) {
     const RectTransform* rt = o.GetComponent<RectTransform>();
-    return rt ? *rt : kDefaultRect;
+    if (!rt) return {};
+    return {rt->anchorMin, rt->anchorMax, rt->pivot, rt->anchoredPosition, rt->sizeDelta};
 }
 
 const GameObject* ParentElement(const GameObject& o) {
@@ -53,7 +58,7 @@ Layout ScreenLayout(const GameObject& o) {
         const auto* screen = o.world().FindService<Screen>();
         parent.rect = {{0, 0}, screen ? screen->size() : glm::vec2(1280, 720)};
     }
-    const RectTransform& rt = RectOf(o);
+    const RectValues rt = RectOf(o);
     glm::vec2 ps = parent.rect.size();
     glm::vec2 aMin = parent.rect.min + ps * rt.anchorMin;
     glm::vec2 aMax = parent.rect.min + ps * rt.anchorMax;
@@ -66,7 +71,7 @@ Layout ScreenLayout(const GameObject& o) {
 
 // The size in the element's local units: the anchors stretch against the parent element.
 glm::vec2 LocalSize(const GameObject& o) {
-    const RectTransform& rt = RectOf(o);
+    const RectValues rt = RectOf(o);
     glm::vec2 stretch = rt.anchorMax - rt.anchorMin;
     glm::vec2 size = rt.sizeDelta;
     if (stretch != glm::vec2(0.f))
@@ -89,7 +94,7 @@ Rect ScreenRectOf(const GameObject& element) {
 }
 
 Rect LocalRectOf(const GameObject& element) {
-    const RectTransform& rt = RectOf(element);
+    const RectValues rt = RectOf(element);
     glm::vec2 size = LocalSize(element);
     glm::vec2 min = rt.anchoredPosition - size * rt.pivot;
     return {min, min + size};
