@@ -13,6 +13,13 @@ namespace engine {
 // ---- states -------------------------------------------------------------------------------
 
 void AnimationState::AddMixingTransform(Transform& bone, bool recursive) {
+    for (Mix& m : mixing_)
+        if (m.bone.get() == &bone.gameObject()) {
+            if (m.recursive == recursive) return;  // already so: nothing to bind again
+            m.recursive = recursive;
+            if (owner_) owner_->Rebind();
+            return;
+        }
     mixing_.push_back({ObjectRef(&bone.gameObject()), recursive});
     if (owner_) owner_->Rebind();
 }

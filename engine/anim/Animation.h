@@ -37,7 +37,8 @@ class AnimationState {
     float normalizedTime() const { return time / clip_->length; }
     void SetNormalizedTime(float t) { time = t * clip_->length; }
 
-    // From now on this state drives only `bone` (and, when recursive, the bones below it).
+    // From now on this state drives only `bone` (and, when recursive, the bones below it),
+    // besides the mixing transforms it has; adding one twice changes nothing.
     void AddMixingTransform(Transform& bone, bool recursive = true);
     void RemoveMixingTransform(Transform& bone);
 
@@ -81,7 +82,8 @@ class Animation : public Component {
     static void Describe(Type<Animation>& t);
 
     std::string clip;                     // the default clip's name; the first clip when empty
-    std::vector<AnimationClipRef> clips;  // one state per clip, named after it
+    std::vector<AnimationClipRef> clips;  // one state per clip, named after it; read when
+                                          // the component wakes (later, use AddClip)
     bool playAutomatically = true;        // play the default clip when switched on
 
     // States by name; null when the Animation has no such clip.
