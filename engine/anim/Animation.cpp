@@ -33,7 +33,8 @@ void AnimationState::RemoveMixingTransform(Transform& bone) {
 
 namespace {
 
-// Binds a method that takes a clip name and an optional float the scene cannot pass.
+// Binds CrossFade and Blend by the clip's name alone: a bound call carries one argument, so
+// the fade keeps its default length.
 template <class T>
 void BindNameCall(Type<T>& t, const char* name, void (*call)(T&, const std::string&)) {
     t.info().methods.push_back({name, ArgKind::String, [call](Component& c, const Arg& a) {
