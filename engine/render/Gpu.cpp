@@ -21,18 +21,23 @@ const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
+layout(location = 3) in float aBone;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform mat4 uLightViewProj;
+uniform int uSkinned;
+uniform mat4 uBones[12];
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vShadow;
 void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
+    // A jointed body's vertex lies in its bone's frame; the bone's matrix places it.
+    mat4 model = uSkinned == 1 ? uBones[int(aBone + 0.5)] : uModel;
+    vec4 w = model * vec4(aPos, 1.0);
     vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
+    vNormal = uSkinned == 1 ? mat3(model) * aNormal : uNormalMat * aNormal;
     vUV = aUV;
     vShadow = uLightViewProj * w;
     gl_Position = uViewProj * w;
@@ -96,7 +101,7 @@ void main() {
         float shininess = exp2(1.0 + 10.0 * uGloss);
         vec3 diffuse = base.rgb * (1.0 - uMetallic);
         vec3 spec = mix(vec3(0.04), base.rgb, uMetallic) * uGloss;
-        c = uAmbient * base.rgb;
+        c = uAmbient * (base.rgb + spec * 2.0);  // metals catch some of their surroundings
         c += Shade(n, v, -uSunDir, uSunColor * Shadow(), diffuse, spec, shininess);
         for (int i = 0; i < 4; ++i) {
             if (i >= uPointCount) break;
@@ -121,8 +126,15 @@ void main() {
 
 const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
+layout(location = 3) in float aBone;
 uniform mat4 uMvp;
-void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
+uniform int uSkinned;
+uniform mat4 uBones[12];
+void main() {
+    vec4 p = vec4(aPos, 1.0);
+    if (uSkinned == 1) p = uBones[int(aBone + 0.5)] * p;
+    gl_Position = uMvp * p;
+}
 )";
 
 const char* kDepthFragment = R"(
@@ -464,6 +476,9 @@ const GpuMesh& GpuResources::Upload(const std::shared_ptr<const Mesh>& mesh, boo
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, bone)));
     glBindVertexArray(0);
     return meshes.emplace(mesh->id, g).first->second;
 }

@@ -22,12 +22,20 @@ struct MeshVertex {
     glm::vec3 position;
     glm::vec3 normal;
     glm::vec2 uv;
+    float bone = 0;  // jointed bodies: the bone whose frame the vertex is in
+};
+
+// A range of a mesh's triangles drawn with one material.
+struct SubMesh {
+    uint32_t firstIndex = 0;
+    uint32_t indexCount = 0;
 };
 
 struct Mesh {
     std::vector<MeshVertex> vertices;
-    std::vector<uint32_t> indices;  // triangles, counter-clockwise seen from outside
-    uint64_t id = NextId();         // the renderer's cache key; a new id for new contents
+    std::vector<uint32_t> indices;   // triangles, counter-clockwise seen from outside
+    std::vector<SubMesh> subMeshes;  // empty: one range of every index
+    uint64_t id = NextId();          // the renderer's cache key; a new id for new contents
     glm::vec3 boundsMin{0.f}, boundsMax{0.f};
 
     size_t triangleCount() const { return indices.size() / 3; }

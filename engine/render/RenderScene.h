@@ -13,6 +13,7 @@ class Camera;
 class Light;
 class MeshRenderer;
 class ParticleSystem;
+class HumanoidBody;
 
 class RenderScene : public Subsystem {
   public:
@@ -22,15 +23,18 @@ class RenderScene : public Subsystem {
     const std::vector<Light*>& lights() const { return lights_; }
     const std::vector<MeshRenderer*>& renderers() const { return renderers_; }
     const std::vector<ParticleSystem*>& particleSystems() const { return particles_; }
+    const std::vector<HumanoidBody*>& bodies() const { return bodies_; }
 
     void Add(Camera& c) { cameras_.push_back(&c); }
     void Add(Light& l) { lights_.push_back(&l); }
     void Add(MeshRenderer& r) { renderers_.push_back(&r); }
     void Add(ParticleSystem& p) { particles_.push_back(&p); }
+    void Add(HumanoidBody& b) { bodies_.push_back(&b); }
     void Remove(Camera& c) { Erase(cameras_, &c); }
     void Remove(Light& l) { Erase(lights_, &l); }
     void Remove(MeshRenderer& r) { Erase(renderers_, &r); }
     void Remove(ParticleSystem& p) { Erase(particles_, &p); }
+    void Remove(HumanoidBody& b) { Erase(bodies_, &b); }
 
     void AdvanceFrame(float dt) override;
 
@@ -47,6 +51,7 @@ class RenderScene : public Subsystem {
     std::vector<Light*> lights_;
     std::vector<MeshRenderer*> renderers_;
     std::vector<ParticleSystem*> particles_;
+    std::vector<HumanoidBody*> bodies_;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -8,6 +9,7 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/Gpu.h"
+#include "engine/render/HumanoidBody.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/ParticleSystem.h"
@@ -137,6 +139,13 @@ struct Renderer::Frame {
     glm::mat4 lightViewProj{1.f};
     std::vector<Light*> locals;
     glm::vec2 screen{1280, 720};
+    struct Body {
+        HumanoidBody* body;
+        std::array<glm::mat4, HumanoidBody::kBoneCount> bones;
+        glm::vec3 centre;
+        float radius;
+    };
+    std::vector<Body> bodies;  // posed this frame
 };
 
 Renderer::~Renderer() {
@@ -231,6 +240,14 @@ void Renderer::Render() {
                 f.locals.push_back(l);
             }
         }
+        for (HumanoidBody* b : f.scene->bodies()) {
+            Frame::Body fb{b, {}, {}, 0};
+            if (!b->mesh() || !b->BoneMatrices(&fb.bones)) continue;
+            // Around the hips, wide enough for a swing or a fall.
+            fb.centre = glm::vec3(fb.bones[0][3]);
+            fb.radius = b->height * glm::length(b->transform().lossyScale()) * 0.6f;
+            f.bodies.push_back(fb);
+        }
         f.shadows = f.quality.shadows && f.sun && f.sun->shadows != LightShadows::None;
         if (f.shadows) DrawShadows(f);
     }
@@ -262,6 +279,7 @@ void Renderer::DrawShadows(Frame& f) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.f, 4.f);
     glUseProgram(g.depthOnly.id);
+    glUniform1i(g.depthOnly.U("uSkinned"), 0);
     Frustum lightFrustum(f.lightViewProj);
     for (MeshRenderer* r : f.scene->renderers()) {
         if (!r->castShadows) continue;
@@ -278,6 +296,18 @@ void Renderer::DrawShadows(Frame& f) {
         const auto& gm = g.Upload(mesh, mf->customMesh == nullptr);
         glm::mat4 mvp = f.lightViewProj * model;
         glUniformMatrix4fv(g.depthOnly.U("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp));
+        glBindVertexArray(gm.vao);
+        glDrawElements(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr);
+        stats_.shadowDrawCalls += 1;
+        stats_.shadowTriangles += gm.indexCount / 3;
+    }
+    glUniform1i(g.depthOnly.U("uSkinned"), 1);
+    glUniformMatrix4fv(g.depthOnly.U("uMvp"), 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
+    for (const Frame::Body& b : f.bodies) {
+        if (!lightFrustum.Sees(b.centre, b.radius)) continue;
+        const auto& gm = g.Upload(b.body->mesh(), true);
+        glUniformMatrix4fv(g.depthOnly.U("uBones"), HumanoidBody::kBoneCount, GL_FALSE,
+                           glm::value_ptr(b.bones[0]));
         glBindVertexArray(gm.vao);
         glDrawElements(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr);
         stats_.shadowDrawCalls += 1;
@@ -336,6 +366,8 @@ struct Renderer::DrawItem {
     glm::vec3 centre;
     float radius;
     float distance;
+    const SubMesh* range = nullptr;    // null: the whole mesh
+    const glm::mat4* bones = nullptr;  // a jointed body's bone matrices
 };
 
 void Renderer::DrawMeshes(Frame& f, int eye, bool transparent) {
@@ -358,6 +390,17 @@ void Renderer::DrawMeshes(Frame& f, int eye, bool transparent) {
         if (!frustum.Sees(c, rad)) continue;
         items.push_back(
             {m, mesh, mf->customMesh == nullptr, model, c, rad, glm::length(c - f.eyePos[eye])});
+    }
+    for (const Frame::Body& b : f.bodies) {
+        if (!frustum.Sees(b.centre, b.radius)) continue;
+        const Material* slots[2] = {b.body->clothing ? b.body->clothing.get() : &kDefault,
+                                    b.body->skin ? b.body->skin.get() : &kDefault};
+        const auto& subs = b.body->mesh()->subMeshes;
+        for (size_t i = 0; i < subs.size() && i < 2; ++i) {
+            if ((slots[i]->shader == ShaderKind::Transparent) != transparent) continue;
+            items.push_back({slots[i], b.body->mesh(), true, glm::mat4(1.f), b.centre, b.radius,
+                             glm::length(b.centre - f.eyePos[eye]), &subs[i], b.bones.data()});
+        }
     }
     if (transparent)  // far to near, so nearer glass blends over farther
         std::sort(items.begin(), items.end(),
@@ -458,10 +501,17 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
             glUniform1fv(p.U("uPointRange"), n, range);
             glUniform1fv(p.U("uSpotCos"), n, cosCone);
         }
+        glUniform1i(p.U("uSkinned"), it.bones ? 1 : 0);
+        if (it.bones)
+            glUniformMatrix4fv(p.U("uBones"), HumanoidBody::kBoneCount, GL_FALSE,
+                               glm::value_ptr(it.bones[0]));
         const auto& gm = g.Upload(it.mesh, it.primitive);
+        GLsizei count = it.range ? GLsizei(it.range->indexCount) : gm.indexCount;
+        auto first = reinterpret_cast<const void*>(uintptr_t(it.range ? it.range->firstIndex : 0) *
+                                                   sizeof(uint32_t));
         glBindVertexArray(gm.vao);
-        glDrawElements(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr);
-        Count(eye, gm.indexCount / 3);
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, first);
+        Count(eye, count / 3);
     }
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);

@@ -297,17 +297,24 @@ TEST(HumanoidBody, BuildsTheNamedBonesAndTheirPartsFollowThem) {
                              "RightForeArm", "LeftLeg", "LeftShin", "RightLeg", "RightShin"})
         ASSERT_NE(body.Bone(bone), nullptr) << bone;
     EXPECT_EQ(zombie.transform().Find("Hips/Spine/LeftArm/LeftForeArm"), body.Bone("LeftForeArm"));
-    EXPECT_EQ(zombie.GetComponentsInChildren<MeshRenderer>().size(), 11u);
+    ASSERT_TRUE(body.mesh());
+    EXPECT_EQ(body.mesh()->subMeshes.size(), 2u);  // clothing and skin
 
     // A bone's rotation swings its part about the joint: the arm raised forward.
     Transform& arm = *body.Bone("RightArm");
-    Transform& part = *arm.Find("part");
-    glm::vec3 hanging = part.position();
+    glm::vec3 hanging = body.PartPosition("RightArm");
     arm.SetLocalRotation(Euler(-90, 0, 0));
-    glm::vec3 raised = part.position();
-    EXPECT_LT(hanging.y, arm.position().y);
+    glm::vec3 raised = body.PartPosition("RightArm");
+    EXPECT_LT(hanging.y, arm.position().y - 0.1f);
     EXPECT_NEAR(raised.y, arm.position().y, 0.02f);
     EXPECT_GT(raised.z, arm.position().z + 0.1f);
+    std::array<glm::mat4, HumanoidBody::kBoneCount> bones;
+    ASSERT_TRUE(body.BoneMatrices(&bones));
+    EXPECT_EQ(bones[5], arm.localToWorld());
+
+    // A body whose bone was destroyed is not drawn rather than drawn from a stale bone.
+    world.DestroyImmediate(body.Bone("Head")->gameObject());
+    EXPECT_FALSE(body.BoneMatrices(&bones));
 }
 
 TEST(Mesh, ShapesAreClosedAndWoundOutwards) {
