@@ -30,6 +30,8 @@ const glm::vec3 kFarTargetExtents{60.f, 100.f, 60.f};
 constexpr float kArrived = 0.05f;
 // Bodies an agent is pushed by in one step; a crush round the player stays linear in cost.
 constexpr int kMaxContacts = 6;
+// What finding a destination's polygon counts against the search budget.
+constexpr int kPlanStartCost = 8;
 
 float Flat(glm::vec3 v) {
     return std::sqrt(v.x * v.x + v.z * v.z);
@@ -67,6 +69,7 @@ void NavigationSystem::Add(NavAgent& agent) {
 void NavigationSystem::Remove(NavAgent& agent) {
     agents_.erase(std::remove(agents_.begin(), agents_.end(), &agent), agents_.end());
     queue_.erase(std::remove(queue_.begin(), queue_.end(), &agent), queue_.end());
+    if (planning_ == &agent) planning_ = nullptr;
     agent.system_ = nullptr;
     agent.motion_->queued = false;
 }
@@ -76,6 +79,7 @@ void NavigationSystem::Remove(NavAgent& agent) {
 bool NavigationSystem::UseGeometry(const NavGeometry& geometry) {
     meshMade_ = true;
     ++meshVersion_;
+    planning_ = nullptr;
     source_ = MeshSource::None;
     if (geometry.empty()) {
         mesh_.Build(geometry, buildSettings, nullptr);  // leaves it empty
@@ -110,6 +114,7 @@ bool NavigationSystem::BuildFromScene() {
     if (g.empty()) {
         meshMade_ = true;
         ++meshVersion_;
+        planning_ = nullptr;
         mesh_.Build(g, buildSettings, nullptr);
         source_ = MeshSource::None;
         return false;
@@ -135,6 +140,10 @@ bool NavigationSystem::Place(NavAgent& agent, glm::vec3 at, bool keepDestination
     if (!keepDestination && m.queued) {
         queue_.erase(std::remove(queue_.begin(), queue_.end(), &agent), queue_.end());
         m.queued = false;
+    }
+    if (planning_ == &agent) {
+        planning_ = nullptr;  // its search started from where it no longer is
+        if (keepDestination) m.requested = true;
     }
     if (!mesh_.ready()) return false;
     dtPolyRef ref = 0;
@@ -168,38 +177,94 @@ void NavigationSystem::TakeRequest(NavAgent& agent) {
         return;
     }
     if (m.hasPath) m.corridor.moveTargetPosition(&m.request.x, mesh_.query(), &mesh_.filter());
-    if (!m.queued) {
-        m.queued = true;
-        queue_.push_back(&agent);
-    }
+    Enqueue(agent);
 }
 
-void NavigationSystem::Plan(NavAgent& agent) {
+// Starts the search for the agent's path; false when nothing of the mesh is near its
+// destination (it then has no path).
+bool NavigationSystem::BeginPlan(NavAgent& agent) {
     AgentMotion& m = *agent.motion_;
     m.queued = false;
+    m.planned = m.request;
     dtNavMeshQuery& q = *mesh_.query();
     const dtQueryFilter& filter = mesh_.filter();
-    dtPolyRef endRef = 0;
-    float end[3];
-    q.findNearestPoly(&m.request.x, &kTargetExtents.x, &filter, &endRef, end);
-    if (!endRef) q.findNearestPoly(&m.request.x, &kFarTargetExtents.x, &filter, &endRef, end);
-    m.planned = m.request;
-    if (!endRef) {
+    planEndRef_ = 0;
+    q.findNearestPoly(&m.request.x, &kTargetExtents.x, &filter, &planEndRef_, &planEnd_.x);
+    if (!planEndRef_)
+        q.findNearestPoly(&m.request.x, &kFarTargetExtents.x, &filter, &planEndRef_, &planEnd_.x);
+    if (!planEndRef_ ||
+        dtStatusFailed(q.initSlicedFindPath(m.corridor.getFirstPoly(), planEndRef_,
+                                            m.corridor.getPos(), &planEnd_.x, &filter))) {
         m.hasPath = false;
         m.remaining = 0;
-        return;
+        return false;
     }
+    return true;
+}
+
+// Hands the found path to the agent. It may have walked on while the search ran over
+// several frames: the path is taken from the polygon it stands on now.
+void NavigationSystem::FinishPlan(NavAgent& agent) {
+    AgentMotion& m = *agent.motion_;
+    dtNavMeshQuery& q = *mesh_.query();
     dtPolyRef path[kMaxPath];
     int n = 0;
-    const float* start = m.corridor.getPos();
-    q.findPath(m.corridor.getFirstPoly(), endRef, start, end, &filter, path, &n, kMaxPath);
+    q.finalizeSlicedFindPath(path, &n, kMaxPath);
+    if (!m.live) {
+        m.requested = true;  // asked again once it is back
+        return;
+    }
     if (n == 0) {
         m.hasPath = false;
         return;
     }
-    if (path[n - 1] != endRef) q.closestPointOnPoly(path[n - 1], end, end, nullptr);
-    m.corridor.setCorridor(end, path, n);
+    int from = 0;
+    while (from < n && path[from] != m.corridor.getFirstPoly()) ++from;
+    if (from == n) {
+        Enqueue(agent);  // walked off the searched route: search again
+        return;
+    }
+    glm::vec3 end = planEnd_;
+    if (path[n - 1] != planEndRef_) q.closestPointOnPoly(path[n - 1], &end.x, &end.x, nullptr);
+    m.corridor.setCorridor(&end.x, path + from, n - from);
     m.hasPath = true;
+}
+
+void NavigationSystem::Enqueue(NavAgent& agent) {
+    if (agent.motion_->queued) return;
+    agent.motion_->queued = true;
+    queue_.push_back(&agent);
+}
+
+// Serves the queue in order within the frame's budget of search steps; a search that needs
+// more goes on in the next frame.
+void NavigationSystem::RunPlans() {
+    dtNavMeshQuery& q = *mesh_.query();
+    int budget = planStepsPerFrame;
+    size_t served = 0;
+    while (budget > 0) {
+        if (!planning_) {
+            if (served == queue_.size()) break;
+            NavAgent* a = queue_[served++];
+            AgentMotion& m = *a->motion_;
+            if (!m.live || m.meshVersion != meshVersion_) {
+                m.queued = false;
+                m.requested = true;  // keep the wish for when it is back
+                continue;
+            }
+            budget -= kPlanStartCost;
+            if (BeginPlan(*a)) planning_ = a;
+            continue;
+        }
+        int done = 0;
+        dtStatus status = q.updateSlicedFindPath(budget, &done);
+        budget -= std::max(done, 1);
+        if (dtStatusInProgress(status)) break;
+        NavAgent* a = planning_;
+        planning_ = nullptr;
+        FinishPlan(*a);
+    }
+    queue_.erase(queue_.begin(), queue_.begin() + long(served));
 }
 
 // Sets the velocity the agent wants: towards the next corner at its speed, braking so that it
@@ -382,19 +447,7 @@ void NavigationSystem::AdvanceFrame(float dt) {
         if (m.requested) TakeRequest(*a);
         live_.push_back(a);
     }
-    int plans = 0;
-    size_t served = 0;
-    for (; served < queue_.size() && plans < maxPlansPerFrame; ++served) {
-        NavAgent* a = queue_[served];
-        if (!a->motion_->live || a->motion_->meshVersion != meshVersion_) {
-            a->motion_->queued = false;
-            a->motion_->requested = true;  // keep the wish for when it is back
-            continue;
-        }
-        Plan(*a);
-        ++plans;
-    }
-    queue_.erase(queue_.begin(), queue_.begin() + long(served));
+    RunPlans();
     Step(dt);
 }
 

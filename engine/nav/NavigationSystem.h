@@ -6,9 +6,10 @@
 // hold hundreds of zombies. So every agent follows its own path corridor (Detour's
 // dtPathCorridor) with its own steering: seek the next corner, brake for the end, keep apart
 // from neighbours found in a hashed grid, and slide along the mesh. Full path searches are
-// queued and served in order, at most maxPlansPerFrame a frame, while an agent keeps walking
-// its old path; a destination that moves a little only slides the path's end. The cost is
-// linear in the number of agents and nothing is allocated per frame.
+// queued and served in order within a budget of search steps a frame (a long search goes on
+// in the next frame), while an agent keeps walking its old path; a destination that moves a little
+// only slides the path's end. The cost is linear in the number of agents and nothing is allocated
+// per frame.
 #pragma once
 
 #include <glm/vec3.hpp>
@@ -29,9 +30,9 @@ class NavigationSystem : public Subsystem {
     ~NavigationSystem() override;
 
     NavBuildSettings buildSettings;
-    int maxPlansPerFrame = 16;    // full path searches a frame; the rest wait their turn
-    float replanDistance = 1.0f;  // a destination this far from the last plan's is replanned
-    float maxStep = 0.1f;         // the longest frame time the agents are moved by
+    int planStepsPerFrame = 2048;  // path search steps a frame; the rest wait their turn
+    float replanDistance = 1.0f;   // a destination this far from the last plan's is replanned
+    float maxStep = 0.1f;          // the longest frame time the agents are moved by
 
     // Where built meshes are kept (DefaultNavCacheDir() until set); "" keeps none.
     void SetCacheDir(std::string dir) { cacheDir_ = std::move(dir); }
@@ -58,7 +59,10 @@ class NavigationSystem : public Subsystem {
     void Remove(NavAgent& agent);
     bool Place(NavAgent& agent, glm::vec3 at, bool keepDestination);
     void TakeRequest(NavAgent& agent);
-    void Plan(NavAgent& agent);
+    void Enqueue(NavAgent& agent);
+    bool BeginPlan(NavAgent& agent);
+    void FinishPlan(NavAgent& agent);
+    void RunPlans();
     void Steer(NavAgent& agent, float dt);
     void Separate();
     uint32_t CellOf(glm::vec3 p) const;
@@ -73,6 +77,9 @@ class NavigationSystem : public Subsystem {
     std::string cacheDir_;
     std::vector<NavAgent*> agents_;  // in the order they joined
     std::vector<NavAgent*> queue_;   // waiting for a full plan, oldest first
+    NavAgent* planning_ = nullptr;   // whose search is under way
+    glm::vec3 planEnd_{0.f};
+    uint32_t planEndRef_ = 0;
     struct Cell {
         uint32_t key;
         int agent;

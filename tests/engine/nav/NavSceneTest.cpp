@@ -66,7 +66,7 @@ TEST(NavScene, AgentWalksRoundTheObstacleOnTheTerrainsSurface) {
     const Terrain& terrain = *Terrain::Active(world);
     agent.SetDestination({70, 0, 50});
     bool crossedWall = false;
-    for (int f = 0; f < 600; ++f) {
+    for (int f = 0; f < 900; ++f) {
         world.Tick(0.02f);
         glm::vec3 p = agent.transform().position();
         EXPECT_NEAR(p.y, terrain.SampleHeight(p), 1e-4f);

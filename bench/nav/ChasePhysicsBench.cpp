@@ -1,0 +1,88 @@
+// The chase workload with physics: each agent carries a capsule and a trigger sphere of
+// radius 1.5 on a kinematic body, the player a capsule and a trigger sphere of radius 3 that
+// counts agents entering and leaving, the obstacles are static boxes, and the player casts
+// one ray per physics step, 100 units along its direction of travel.
+#include "ChaseScene.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/PhysicsScene.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+
+using namespace engine;
+
+namespace {
+
+struct PlayerSensor : Behaviour {
+    chase::ChaseDriver* driver = nullptr;
+    long enters = 0, exits = 0, rayHits = 0;
+
+    static bool IsAgentSense(Collider& c) {
+        return c.isTrigger() && dynamic_cast<SphereCollider*>(&c) &&
+               c.gameObject().GetComponent<NavAgent>();
+    }
+    void OnTriggerEnter(Collider& other) override { enters += IsAgentSense(other); }
+    void OnTriggerExit(Collider& other) override { exits += IsAgentSense(other); }
+    void FixedUpdate() override {
+        const double t = world().time().time;
+        glm::vec3 from = transform().position() + glm::vec3(0, 0.5f, 0);
+        if (world().Service<PhysicsScene>().Raycast(from, driver->Heading(t), 100.f)) ++rayHits;
+    }
+};
+
+void AddBody(GameObject& o, float radius, float height, float sense) {
+    Rigidbody& body = o.AddComponent<Rigidbody>();
+    body.isKinematic = true;
+    body.useGravity = false;
+    CapsuleCollider& capsule = o.AddComponent<CapsuleCollider>();
+    capsule.radius = radius;
+    capsule.height = height;
+    capsule.center = {0, height / 2, 0};
+    SphereCollider& sphere = o.AddComponent<SphereCollider>();
+    sphere.radius = sense;
+    sphere.center = {0, height / 2, 0};
+    sphere.SetTrigger(true);
+}
+
+void BM_ChaseNavigationAndPhysics(benchmark::State& state) {
+    static const chase::Workload work = chase::Load("hills");
+    for (auto _ : state) {
+        World world;
+        chase::ChaseDriver* driver = chase::Spawn(world, work, int(state.range(0)));
+        if (!driver) {
+            state.SkipWithError("no navigation mesh");
+            return;
+        }
+        for (const NavBox& b : work.geometry.boxes) {
+            GameObject& o = world.CreateObject("Obstacle");
+            o.transform().SetPosition(b.center);
+            BoxCollider& box = o.AddComponent<BoxCollider>();
+            box.size = b.halfExtents * 2.f;
+            box.navObstacle = true;
+        }
+        const float r = work.doc["agent_capsule"]["radius"].get<float>();
+        const float h = work.doc["agent_capsule"]["height"].get<float>();
+        const float sense = work.doc["agent_sense_radius"].get<float>();
+        for (NavAgent* a : driver->agents) AddBody(a->gameObject(), r, h, sense);
+        GameObject& player = driver->player->gameObject();
+        AddBody(player, 0.5f, 2.f, work.doc["player_trigger_radius"].get<float>());
+        player.GetComponent<CapsuleCollider>()->center = {0, 0, 0};
+        player.GetComponent<SphereCollider>()->center = {0, 0, 0};
+        auto& sensor = player.AddComponent<PlayerSensor>();
+        sensor.driver = driver;
+        chase::Measure(world, state);
+        state.counters["enters"] = double(sensor.enters);
+        state.counters["exits"] = double(sensor.exits);
+        state.counters["ray_hits"] = double(sensor.rayHits);
+    }
+}
+BENCHMARK(BM_ChaseNavigationAndPhysics)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
