@@ -135,7 +135,11 @@ AnimationState& Animation::AddClip(std::shared_ptr<const AnimationClip> c, std::
 
 AnimationState* Animation::DefaultState() {
     LoadClips();
-    if (!clip.empty()) return State(clip);
+    if (!clip.empty()) {
+        AnimationState* s = State(clip);
+        if (!s) Warn("its default clip \"" + clip + "\" is not among its clips");
+        return s;
+    }
     return states_.empty() ? nullptr : states_.front().get();
 }
 
