@@ -4,6 +4,7 @@
 // follows its transform. Disabling the component takes it out of the physics scene.
 #pragma once
 
+#include <cstdint>
 #include <glm/vec3.hpp>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ class Collider : public Component {
     friend class PhysicsScene;
     bool isTrigger_ = false;
     ColliderSlot* slot_ = nullptr;
+    uint32_t physicsId_ = 0;  // given on first entry; pair exclusions outlive deactivation
+    bool moved_ = false;      // has moved since it first entered: no longer fixed geometry
 };
 
 // What a solid collider reports when it starts touching another: the other side, where

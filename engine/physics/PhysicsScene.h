@@ -92,4 +92,7 @@ class PhysicsScene : public Subsystem {
     glm::vec3 gravity_{0, -9.81f, 0};
 };
 
+// Registers the collider and rigid body types under their class names.
+void RegisterPhysicsTypes(TypeRegistry& types);
+
 }  // namespace engine

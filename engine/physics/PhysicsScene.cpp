@@ -1,0 +1,1110 @@
+#include "engine/physics/PhysicsScene.h"
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/physics/TerrainCollider.h"
+#include "engine/terrain/Terrain.h"
+
+namespace engine {
+
+namespace {
+
+// Broadphase groups. Fixed geometry (no rigid body, never moved) meets only what can react
+// to it; colliders moved by scripts without a rigid body ("loose": player rigs, agents)
+// skip fixed solids, since neither side would respond or report, which keeps a sense
+// sphere sliding over the terrain free.
+enum Group : int {
+    kFixedSolid = 1,
+    kFixedTrigger = 2,
+    kLoose = 4,
+    kBodyGroup = 8,
+};
+int MaskOf(int group) {
+    switch (group) {
+        case kFixedSolid:
+            return kBodyGroup;
+        case kFixedTrigger:
+            return kLoose | kBodyGroup;
+        case kLoose:
+            return kFixedTrigger | kLoose | kBodyGroup;
+        default:
+            return kFixedSolid | kFixedTrigger | kLoose | kBodyGroup;
+    }
+}
+
+constexpr float kMaxRayLength = 100000.0f;
+constexpr float kTouching = 0.01f;  // solid contacts closer than this count as touching
+
+btVector3 Bt(glm::vec3 v) {
+    return {v.x, v.y, v.z};
+}
+glm::vec3 Glm(const btVector3& v) {
+    return {float(v.x()), float(v.y()), float(v.z())};
+}
+btQuaternion Bt(glm::quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+glm::quat Glm(const btQuaternion& q) {
+    return glm::quat(float(q.w()), float(q.x()), float(q.y()), float(q.z()));
+}
+bool Finite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool Finite(glm::quat q) {
+    return Finite(glm::vec3(q.x, q.y, q.z)) && std::isfinite(q.w);
+}
+float MaxAbs(glm::vec3 v) {
+    return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+}
+uint64_t PairKey(uint32_t a, uint32_t b) {
+    if (a > b) std::swap(a, b);
+    return (uint64_t(a) << 32) | b;
+}
+
+struct Pose {
+    glm::vec3 position{0};
+    glm::quat rotation{1, 0, 0, 0};
+    glm::vec3 scale{1};
+    bool operator==(const Pose&) const = default;
+    bool finite() const { return Finite(position) && Finite(rotation) && Finite(scale); }
+};
+Pose PoseOf(const Transform& t) {
+    return {t.position(), t.rotation(), t.lossyScale()};
+}
+
+// The numbers a collider's shape is built from; when they change, the shape is rebuilt.
+struct ShapeKey {
+    int kind = -1;
+    glm::vec3 a{0}, b{0};
+    int axis = 0;
+    const Terrain* terrain = nullptr;
+    uint32_t version = 0;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+ShapeKey KeyOf(const Collider& c, const Pose& p) {
+    ShapeKey k;
+    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+        k.kind = 0;
+        k.a = glm::abs(box->size * p.scale) * 0.5f;
+    } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
+        k.kind = 1;
+        k.a.x = std::abs(sphere->radius) * MaxAbs(p.scale);
+    } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
+        k.kind = 2;
+        k.axis = std::clamp(cap->direction, 0, 2);
+        glm::vec3 s = glm::abs(p.scale);
+        k.a.x = std::abs(cap->radius) * std::max(s[(k.axis + 1) % 3], s[(k.axis + 2) % 3]);
+        k.a.y = std::abs(cap->height) * s[k.axis];
+    } else if (auto* ground = dynamic_cast<const TerrainCollider*>(&c)) {
+        k.kind = 3;
+        k.terrain = ground->terrain();
+        if (k.terrain) {
+            k.version = k.terrain->version();
+            k.a = k.terrain->size();
+            k.axis = k.terrain->resolution();
+            k.b = k.terrain->attached() ? k.terrain->transform().position() : glm::vec3(0);
+        }
+        return k;
+    }
+    k.b = c.center * p.scale;  // the shape's offset, in scaled local space
+    return k;
+}
+
+}  // namespace
+
+struct Entry;
+struct BodySlot;
+
+// The physics scene's record of one collider.
+struct ColliderSlot {
+    Collider* collider = nullptr;
+    uint32_t id = 0;
+    ShapeKey key;
+    std::unique_ptr<btCollisionShape> shape;
+    std::vector<float> heights;     // a terrain shape reads these in place
+    float heightOffset = 0;         // centre of the terrain's height range
+    std::unique_ptr<Entry> single;  // its own Bullet object, unless part of a body's compound
+    Entry* entry = nullptr;
+    BodySlot* body = nullptr;
+    Pose last;
+    bool posed = false, moved = false, dirty = true, badPose = false;
+};
+
+// The physics scene's record of one rigid body.
+struct BodySlot {
+    Rigidbody* body = nullptr;
+    std::unique_ptr<Entry> entry;  // the dynamic Bullet body; none while kinematic
+    std::vector<ColliderSlot*> solids;
+    bool dirty = true, kinematic = false, badPose = false;
+    float mass = 1, drag = 0, angularDrag = 0;
+    bool gravity = true;
+    glm::vec3 writtenPosition{0};
+    glm::quat writtenRotation{1, 0, 0, 0};
+    bool written = false;
+    glm::vec3 stepVelocity{0};  // before the last step, for collision reports
+};
+
+// One Bullet object: a collider on its own, or a dynamic body's compound of solids.
+struct Entry {
+    explicit Entry(btDiscreteDynamicsWorld& w) : world(w) {}
+    ~Entry() {
+        if (object) world.removeCollisionObject(object.get());
+    }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
+    ColliderSlot* Child(int index) const {
+        if (colliders.empty()) return nullptr;
+        if (!compound) return colliders[0];
+        return index >= 0 && size_t(index) < colliders.size() ? colliders[size_t(index)] : nullptr;
+    }
+
+    btDiscreteDynamicsWorld& world;
+    std::unique_ptr<btCollisionObject> object;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btCollisionShape> placeholder;
+    std::vector<ColliderSlot*> colliders;
+    BodySlot* owner = nullptr;               // the rigid body these colliders belong to
+    const GameObject* gameObject = nullptr;  // for a collider without a body
+    int group = 0;
+};
+
+namespace {
+Entry* EntryOf(const btCollisionObject* o) {
+    return o ? static_cast<Entry*>(o->getUserPointer()) : nullptr;
+}
+}  // namespace
+
+struct PhysicsScene::Impl {
+    explicit Impl(PhysicsScene& s) : scene(s) {
+        dynamics.getPairCache()->setOverlapFilterCallback(&filter);
+        filter.impl = this;
+    }
+
+    // Decides which broadphase pairs reach the narrowphase: groups, same-owner colliders and
+    // excluded pairs.
+    struct Filter : btOverlapFilterCallback {
+        Impl* impl = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+                !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+                return false;
+            Entry* a = EntryOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+            Entry* b = EntryOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+            if (!a || !b) return true;
+            if (a->owner ? a->owner == b->owner : (a->gameObject && a->gameObject == b->gameObject))
+                return false;
+            return impl->ignored.empty() || !impl->AllIgnored(*a, *b);
+        }
+    };
+
+    bool AllIgnored(const Entry& a, const Entry& b) const {
+        for (ColliderSlot* x : a.colliders)
+            for (ColliderSlot* y : b.colliders)
+                if (!ignored.count(PairKey(x->id, y->id))) return false;
+        return !a.colliders.empty() && !b.colliders.empty();
+    }
+
+    void Log(const std::string& line) { scene.world().log().Write(line); }
+
+    // --- structure -----------------------------------------------------------------------
+
+    BodySlot* OwnerOf(const Collider& c) {
+        Rigidbody* rb = c.attachedRigidbody();
+        return rb ? rb->slot_ : nullptr;
+    }
+
+    void Detach(ColliderSlot& s) {
+        if (s.entry && s.entry != s.single.get() && s.body) {
+            std::erase(s.body->solids, &s);
+            std::erase(s.entry->colliders, &s);  // the body is rebuilt before its next use
+            s.body->dirty = true;
+        }
+        s.single.reset();
+        s.entry = nullptr;
+    }
+
+    bool BuildShape(ColliderSlot& s, const Pose& p) {
+        ShapeKey k = KeyOf(*s.collider, p);
+        s.key = k;
+        s.shape.reset();
+        switch (k.kind) {
+            case 0: {
+                auto box = std::make_unique<btBoxShape>(Bt(glm::max(k.a, glm::vec3(1e-4f))));
+                box->setMargin(std::min(0.04f, 0.2f * std::min({k.a.x, k.a.y, k.a.z}) + 1e-5f));
+                s.shape = std::move(box);
+                break;
+            }
+            case 1:
+                s.shape = std::make_unique<btSphereShape>(std::max(k.a.x, 1e-4f));
+                break;
+            case 2: {
+                float r = std::max(k.a.x, 1e-4f), h = std::max(0.0f, k.a.y - 2 * r);
+                if (k.axis == 0)
+                    s.shape = std::make_unique<btCapsuleShapeX>(r, h);
+                else if (k.axis == 2)
+                    s.shape = std::make_unique<btCapsuleShapeZ>(r, h);
+                else
+                    s.shape = std::make_unique<btCapsuleShape>(r, h);
+                break;
+            }
+            case 3:
+                return BuildTerrain(s);
+            default:
+                return false;
+        }
+        return true;
+    }
+
+    bool BuildTerrain(ColliderSlot& s) {
+        const Terrain* t = s.key.terrain;
+        if (!t || t->resolution() < 2 ||
+            t->heights().size() < size_t(t->resolution()) * t->resolution())
+            return false;
+        const int n = t->resolution();
+        glm::vec3 size = t->size();
+        s.heights.resize(size_t(n) * n);
+        float lo = INFINITY, hi = -INFINITY;
+        for (size_t k = 0; k < s.heights.size(); ++k) {
+            s.heights[k] = t->heights()[k] * size.y;
+            lo = std::min(lo, s.heights[k]);
+            hi = std::max(hi, s.heights[k]);
+        }
+        // Bullet centres the field on its origin, height range included.
+        s.heightOffset = 0.5f * (lo + hi);
+        auto field = std::make_unique<btHeightfieldTerrainShape>(n, n, s.heights.data(), 1.0f, lo,
+                                                                 hi, 1, PHY_FLOAT, false);
+        field->setLocalScaling(btVector3(size.x / float(n - 1), 1, size.z / float(n - 1)));
+        s.shape = std::move(field);
+        return true;
+    }
+
+    // Where the shape sits in the world for a collider of this pose.
+    btTransform ShapeWorld(const ColliderSlot& s, const Pose& p) const {
+        if (s.key.kind == 3) {
+            glm::vec3 size = s.key.a;
+            return btTransform(
+                btQuaternion::getIdentity(),
+                Bt(s.key.b + glm::vec3(size.x * 0.5f, s.heightOffset, size.z * 0.5f)));
+        }
+        return btTransform(Bt(p.rotation), Bt(p.position + p.rotation * s.key.b));
+    }
+
+    int GroupOf(const ColliderSlot& s) const {
+        if (s.body) return kBodyGroup;
+        if (s.moved) return kLoose;
+        return s.collider->isTrigger() ? kFixedTrigger : kFixedSolid;
+    }
+
+    void AddSingle(ColliderSlot& s, const Pose& p) {
+        auto e = std::make_unique<Entry>(dynamics);
+        e->object = std::make_unique<btCollisionObject>();
+        btCollisionObject& o = *e->object;
+        o.setCollisionShape(s.shape.get());
+        int flags =
+            s.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+        if (s.collider->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        o.setCollisionFlags(flags);
+        o.setActivationState(DISABLE_DEACTIVATION);
+        o.setWorldTransform(ShapeWorld(s, p));
+        o.setUserPointer(e.get());
+        e->colliders = {&s};
+        e->owner = s.body;
+        e->gameObject = &s.collider->gameObject();
+        e->group = GroupOf(s);
+        dynamics.addCollisionObject(&o, e->group, MaskOf(e->group));
+        s.single = std::move(e);
+        s.entry = s.single.get();
+        s.last = p;
+        s.posed = true;
+    }
+
+    void Resolve(ColliderSlot& s) {
+        Detach(s);
+        s.dirty = false;
+        s.body = OwnerOf(*s.collider);
+        if (s.body && !s.body->kinematic && !s.collider->isTrigger()) {
+            s.body->solids.push_back(&s);
+            s.body->dirty = true;
+            return;
+        }
+        Pose p = PoseOf(s.collider->transform());
+        if (!p.finite()) {
+            RefusePose(s.badPose, s.collider->gameObject());
+            s.dirty = true;
+            return;
+        }
+        if (BuildShape(s, p)) AddSingle(s, p);
+    }
+
+    void RefusePose(bool& logged, const GameObject& o) {
+        if (logged) return;
+        logged = true;
+        Log("physics: ignoring the non-finite position of \"" + o.path() + "\"");
+    }
+
+    void RebuildBody(BodySlot& b) {
+        b.dirty = false;
+        glm::vec3 v = b.body->velocity_, w = b.body->angularVelocity_;
+        b.entry.reset();
+        b.written = false;
+        for (ColliderSlot* s : b.solids) s->entry = nullptr;
+        if (b.kinematic) return;
+        Transform& t = b.body->transform();
+        Pose bp{t.position(), t.rotation(), glm::vec3(1)};
+        if (!bp.finite()) {
+            RefusePose(b.badPose, b.body->gameObject());
+            b.dirty = true;
+            return;
+        }
+        b.badPose = false;
+
+        auto e = std::make_unique<Entry>(dynamics);
+        e->compound = std::make_unique<btCompoundShape>(true, int(b.solids.size()));
+        glm::quat inv = glm::inverse(bp.rotation);
+        for (ColliderSlot* s : b.solids) {
+            Pose p = PoseOf(s->collider->transform());
+            if (!p.finite()) p = bp;
+            if (!BuildShape(*s, p)) continue;
+            btTransform world = ShapeWorld(*s, p);
+            glm::vec3 rel = inv * (Glm(world.getOrigin()) - bp.position);
+            glm::quat relRot = inv * Glm(world.getRotation());
+            e->compound->addChildShape(btTransform(Bt(relRot), Bt(rel)), s->shape.get());
+            s->entry = e.get();
+            s->last = p;
+            s->posed = true;
+            e->colliders.push_back(s);
+        }
+        btCollisionShape* shape = e->compound.get();
+        if (e->colliders.empty()) {
+            // Only triggers: the body still falls and carries them, touching nothing itself.
+            e->placeholder = std::make_unique<btSphereShape>(0.05f);
+            shape = e->placeholder.get();
+        }
+        b.mass = std::max(b.body->mass, 1e-4f);
+        btVector3 inertia(0, 0, 0);
+        shape->calculateLocalInertia(b.mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(b.mass, nullptr, shape, inertia);
+        auto body = std::make_unique<btRigidBody>(info);
+        body->setWorldTransform(btTransform(Bt(bp.rotation), Bt(bp.position)));
+        body->setLinearVelocity(Bt(v));
+        body->setAngularVelocity(Bt(w));
+        body->setUserPointer(e.get());
+        e->owner = &b;
+        e->group = kBodyGroup;
+        btRigidBody* raw = body.get();
+        e->object = std::move(body);
+        dynamics.addRigidBody(raw, kBodyGroup, e->colliders.empty() ? 0 : MaskOf(kBodyGroup));
+        b.entry = std::move(e);
+        ApplyBodyProperties(b);
+    }
+
+    void ApplyBodyProperties(BodySlot& b) {
+        Rigidbody& rb = *b.body;
+        b.drag = rb.drag;
+        b.angularDrag = rb.angularDrag;
+        b.gravity = rb.useGravity;
+        if (!b.entry) return;
+        auto* body = static_cast<btRigidBody*>(b.entry->object.get());
+        if (std::max(rb.mass, 1e-4f) != b.mass) {
+            b.mass = std::max(rb.mass, 1e-4f);
+            btVector3 inertia(0, 0, 0);
+            body->getCollisionShape()->calculateLocalInertia(b.mass, inertia);
+            body->setMassProps(b.mass, inertia);
+            body->updateInertiaTensor();
+        }
+        body->setDamping(std::clamp(rb.drag, 0.0f, 1.0f), std::clamp(rb.angularDrag, 0.0f, 1.0f));
+        if (rb.useGravity) {
+            body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            body->setGravity(dynamics.getGravity());
+        } else {
+            body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            body->setGravity(btVector3(0, 0, 0));
+        }
+        body->activate(true);
+    }
+
+    // --- the step ------------------------------------------------------------------------
+
+    void Sync() {
+        // A body that turned kinematic or dynamic takes its colliders along.
+        for (auto& b : bodies)
+            if (b->body->isKinematic != b->kinematic) {
+                b->kinematic = b->body->isKinematic;
+                b->dirty = true;
+                for (auto& s : colliders)
+                    if (s->body == b.get()) s->dirty = true;
+            }
+        for (auto& s : colliders)
+            if (s->dirty) Resolve(*s);
+        for (auto& s : colliders) SyncCollider(*s);
+        for (auto& b : bodies)
+            if (b->dirty) RebuildBody(*b);
+        for (auto& b : bodies) SyncBody(*b);
+    }
+
+    void SyncCollider(ColliderSlot& s) {
+        if (!s.entry) return;
+        Pose p = PoseOf(s.collider->transform());
+        bool moved = !s.posed || !(p == s.last);
+        if (moved && !p.finite()) {
+            RefusePose(s.badPose, s.collider->gameObject());
+            return;
+        }
+        s.badPose = false;
+        // A shape field, the scale or a terrain's heights may have changed.
+        bool reshaped = !(KeyOf(*s.collider, p) == s.key);
+        if (s.entry != s.single.get()) {
+            // Part of a dynamic body, which moves it; a change of shape or of its place in
+            // the body rebuilds the compound.
+            if (reshaped || (moved && !SamePlaceInBody(s, p))) s.body->dirty = true;
+            s.last = p;
+            return;
+        }
+        if (!moved && !reshaped) return;
+        bool wasPosed = s.posed;
+        s.last = p;
+        if (reshaped) {
+            Reshape(s, p);
+        } else {
+            s.entry->object->setWorldTransform(ShapeWorld(s, p));
+            dynamics.updateSingleAabb(s.entry->object.get());
+        }
+        if (moved && wasPosed && !s.moved && !s.body && s.entry) {
+            // It moved: from now on it is a loose collider, not fixed geometry.
+            s.moved = s.collider->moved_ = true;
+            Regroup(s);
+        }
+    }
+
+    bool SamePlaceInBody(const ColliderSlot& s, const Pose& p) const {
+        if (!s.body || !s.body->entry) return true;
+        const btTransform& bodyWorld = s.body->entry->object->getWorldTransform();
+        btTransform expected = ShapeWorld(s, p);
+        btTransform now = bodyWorld * s.entry->compound->getChildTransform(ChildIndex(s));
+        return (expected.getOrigin() - now.getOrigin()).length2() < 1e-6f;
+    }
+
+    int ChildIndex(const ColliderSlot& s) const {
+        auto& list = s.entry->colliders;
+        return int(std::find(list.begin(), list.end(), &s) - list.begin());
+    }
+
+    void Reshape(ColliderSlot& s, const Pose& p) {
+        s.single.reset();
+        s.entry = nullptr;
+        if (BuildShape(s, p)) AddSingle(s, p);
+    }
+
+    void Regroup(ColliderSlot& s) {
+        btCollisionObject* o = s.entry->object.get();
+        dynamics.removeCollisionObject(o);
+        s.entry->group = GroupOf(s);
+        dynamics.addCollisionObject(o, s.entry->group, MaskOf(s.entry->group));
+    }
+
+    void SyncBody(BodySlot& b) {
+        Rigidbody& rb = *b.body;
+        if (rb.drag != b.drag || rb.angularDrag != b.angularDrag || rb.useGravity != b.gravity ||
+            std::max(rb.mass, 1e-4f) != b.mass)
+            ApplyBodyProperties(b);
+        if (!b.entry) {
+            rb.pending_.clear();
+            rb.velocitySet_ = rb.angularVelocitySet_ = false;
+            rb.velocity_ = rb.angularVelocity_ = glm::vec3(0);
+            return;
+        }
+        auto* body = static_cast<btRigidBody*>(b.entry->object.get());
+        Transform& t = rb.transform();
+        glm::vec3 pos = t.position();
+        glm::quat rot = t.rotation();
+        if (b.written && (pos != b.writtenPosition || rot != b.writtenRotation)) {
+            if (Finite(pos) && Finite(rot)) {
+                // Moved by a script: the body jumps there.
+                body->setWorldTransform(btTransform(Bt(rot), Bt(pos)));
+                body->setInterpolationWorldTransform(body->getWorldTransform());
+                body->activate(true);
+                b.badPose = false;
+            } else {
+                RefusePose(b.badPose, rb.gameObject());
+            }
+        }
+        if (rb.velocitySet_) body->setLinearVelocity(Bt(rb.velocity_)), body->activate(true);
+        if (rb.angularVelocitySet_)
+            body->setAngularVelocity(Bt(rb.angularVelocity_)), body->activate(true);
+        rb.velocitySet_ = rb.angularVelocitySet_ = false;
+        for (const Rigidbody::Push& push : rb.pending_) Apply(*body, b.mass, push);
+        if (!rb.pending_.empty()) body->activate(true);
+        rb.pending_.clear();
+        b.stepVelocity = Glm(body->getLinearVelocity());
+    }
+
+    static void Apply(btRigidBody& body, float mass, const Rigidbody::Push& p) {
+        btVector3 v = Bt(p.amount);
+        if (p.torque) {
+            btMatrix3x3 inertia = body.getInvInertiaTensorWorld();
+            bool invertible = std::abs(inertia.determinant()) > 1e-12f;
+            switch (p.mode) {
+                case ForceMode::Force:
+                    body.applyTorque(v);
+                    break;
+                case ForceMode::Impulse:
+                    body.applyTorqueImpulse(v);
+                    break;
+                case ForceMode::Acceleration:
+                    if (invertible) body.applyTorque(inertia.inverse() * v);
+                    break;
+                case ForceMode::VelocityChange:
+                    if (invertible) body.applyTorqueImpulse(inertia.inverse() * v);
+                    break;
+            }
+            return;
+        }
+        btVector3 rel = p.atPoint ? Bt(p.at) - body.getCenterOfMassPosition() : btVector3(0, 0, 0);
+        switch (p.mode) {
+            case ForceMode::Force:
+                body.applyForce(v, rel);
+                break;
+            case ForceMode::Acceleration:
+                body.applyForce(v * mass, rel);
+                break;
+            case ForceMode::Impulse:
+                body.applyImpulse(v, rel);
+                break;
+            case ForceMode::VelocityChange:
+                body.applyImpulse(v * mass, rel);
+                break;
+        }
+    }
+
+    void WriteBack() {
+        for (auto& b : bodies) {
+            if (!b->entry) continue;
+            auto* body = static_cast<btRigidBody*>(b->entry->object.get());
+            const btTransform& tr = body->getWorldTransform();
+            Transform& t = b->body->transform();
+            t.SetPosition(Glm(tr.getOrigin()));
+            t.SetRotation(Glm(tr.getRotation()));
+            b->writtenPosition = t.position();
+            b->writtenRotation = t.rotation();
+            b->written = true;
+            b->body->velocity_ = Glm(body->getLinearVelocity());
+            b->body->angularVelocity_ = Glm(body->getAngularVelocity());
+        }
+    }
+
+    // --- contacts ------------------------------------------------------------------------
+
+    struct Touch {
+        uint64_t key;
+        ColliderSlot* a;  // the lower id
+        ColliderSlot* b;
+        bool trigger;
+        std::vector<ContactPoint> contacts;  // as seen by a: normals point from b to a
+    };
+    struct Pair {
+        uint64_t key;
+        uint32_t a, b;
+        ComponentRef<Collider> ca, cb;
+        bool trigger;
+    };
+    enum class Kind { Enter, Stay, Exit, Collide };
+    struct Event {
+        Kind kind;
+        ComponentRef<Collider> a, b;
+        std::vector<ContactPoint> contacts;
+        glm::vec3 va{0}, vb{0};
+    };
+
+    std::vector<Touch> Gather() {
+        std::vector<Touch> touches;
+        std::unordered_map<uint64_t, size_t> index;
+        btDispatcher& d = *dynamics.getDispatcher();
+        for (int m = 0; m < d.getNumManifolds(); ++m) {
+            btPersistentManifold* manifold = d.getManifoldByIndexInternal(m);
+            Entry* e0 = EntryOf(manifold->getBody0());
+            Entry* e1 = EntryOf(manifold->getBody1());
+            if (!e0 || !e1) continue;
+            for (int k = 0; k < manifold->getNumContacts(); ++k) {
+                const btManifoldPoint& pt = manifold->getContactPoint(k);
+                ColliderSlot* c0 = e0->Child(pt.m_index0);
+                ColliderSlot* c1 = e1->Child(pt.m_index1);
+                if (!c0 || !c1 || c0 == c1) continue;
+                bool trigger = c0->collider->isTrigger() || c1->collider->isTrigger();
+                if (pt.getDistance() > (trigger ? 0.0f : kTouching)) continue;
+                uint64_t key = PairKey(c0->id, c1->id);
+                if (!ignored.empty() && ignored.count(key)) continue;
+                auto [it, fresh] = index.try_emplace(key, touches.size());
+                if (fresh) {
+                    bool zeroFirst = c0->id < c1->id;
+                    touches.push_back({key, zeroFirst ? c0 : c1, zeroFirst ? c1 : c0, trigger, {}});
+                }
+                Touch& t = touches[it->second];
+                if (trigger) continue;
+                // Bullet's normal points from body 1 towards body 0.
+                glm::vec3 n = Glm(pt.m_normalWorldOnB);
+                if (t.a != c0) n = -n;
+                glm::vec3 p =
+                    0.5f * (Glm(pt.getPositionWorldOnA()) + Glm(pt.getPositionWorldOnB()));
+                t.contacts.push_back({p, n, float(pt.getDistance())});
+            }
+        }
+        std::sort(touches.begin(), touches.end(),
+                  [](const Touch& x, const Touch& y) { return x.key < y.key; });
+        return touches;
+    }
+
+    glm::vec3 VelocityOf(const ColliderSlot& s) const {
+        return s.body && s.body->entry ? s.body->stepVelocity : glm::vec3(0);
+    }
+
+    std::vector<Event> Compare(const std::vector<Touch>& now) {
+        std::vector<Event> events;
+        for (Pending& p : pendingExits) events.push_back({Kind::Exit, p.a, p.b, {}, {}, {}});
+        pendingExits.clear();
+        std::vector<Pair> next;
+        next.reserve(now.size());
+        size_t i = 0, j = 0;
+        auto exit = [&](const Pair& p) {
+            if (p.trigger) events.push_back({Kind::Exit, p.ca, p.cb, {}, {}, {}});
+        };
+        while (i < touching.size() || j < now.size()) {
+            if (j == now.size() || (i < touching.size() && touching[i].key < now[j].key)) {
+                exit(touching[i++]);
+                continue;
+            }
+            const Touch& t = now[j++];
+            const Pair* before =
+                i < touching.size() && touching[i].key == t.key ? &touching[i++] : nullptr;
+            bool was = before && before->trigger == t.trigger;
+            if (before && !was) exit(*before);
+            Pair p{t.key, t.a->id, t.b->id, t.a->collider, t.b->collider, t.trigger};
+            if (t.trigger)
+                events.push_back({was ? Kind::Stay : Kind::Enter, p.ca, p.cb, {}, {}, {}});
+            else if (!was)
+                events.push_back(
+                    {Kind::Collide, p.ca, p.cb, t.contacts, VelocityOf(*t.a), VelocityOf(*t.b)});
+            next.push_back(std::move(p));
+        }
+        touching = std::move(next);
+        return events;
+    }
+
+    // The behaviours that hear about a collider's contacts: on its object and on its rigid
+    // body's object.
+    std::vector<ComponentRef<Behaviour>> Listeners(Collider& c) {
+        std::vector<ComponentRef<Behaviour>> out;
+        auto add = [&](GameObject& o) {
+            for (auto& comp : o.components())
+                if (auto* b = dynamic_cast<Behaviour*>(comp.get())) out.emplace_back(b);
+        };
+        add(c.gameObject());
+        if (Rigidbody* rb = c.attachedRigidbody())
+            if (&rb->gameObject() != &c.gameObject()) add(rb->gameObject());
+        return out;
+    }
+
+    void Deliver(const Event& e) {
+        for (int side = 0; side < 2; ++side) {
+            const ComponentRef<Collider>& self = side ? e.b : e.a;
+            const ComponentRef<Collider>& other = side ? e.a : e.b;
+            if (!self || !other) continue;
+            Collision collision;
+            if (e.kind == Kind::Collide) {
+                Collider& o = *other;
+                collision.collider = &o;
+                collision.rigidbody = o.attachedRigidbody();
+                collision.gameObject = &o.ownerObject();
+                collision.contacts = e.contacts;
+                if (side)
+                    for (ContactPoint& p : collision.contacts) p.normal = -p.normal;
+                collision.relativeVelocity = side ? e.va - e.vb : e.vb - e.va;
+            }
+            for (const ComponentRef<Behaviour>& ref : Listeners(*self)) {
+                Behaviour* b = ref.get();
+                if (!b || !b->isActiveAndEnabled() || !other) continue;
+                Collider& o = *other;
+                switch (e.kind) {
+                    case Kind::Enter:
+                        scene.world().Guard(*b, "OnTriggerEnter", [&] { b->OnTriggerEnter(o); });
+                        break;
+                    case Kind::Stay:
+                        scene.world().Guard(*b, "OnTriggerStay", [&] { b->OnTriggerStay(o); });
+                        break;
+                    case Kind::Exit:
+                        scene.world().Guard(*b, "OnTriggerExit", [&] { b->OnTriggerExit(o); });
+                        break;
+                    case Kind::Collide:
+                        scene.world().Guard(*b, "OnCollisionEnter",
+                                            [&] { b->OnCollisionEnter(collision); });
+                        break;
+                }
+                if (!self) break;
+            }
+        }
+    }
+
+    // A collider leaving the scene or changing kind ends its trigger contacts: the exits
+    // go out with the next step's contacts.
+    void EndContacts(uint32_t id) {
+        std::erase_if(touching, [&](const Pair& p) {
+            if (p.a != id && p.b != id) return false;
+            if (p.trigger) pendingExits.push_back({p.ca, p.cb});
+            return true;
+        });
+    }
+
+    PhysicsScene& scene;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+    Filter filter;
+
+    std::unordered_set<uint64_t> ignored;  // pairs of collider ids
+    std::vector<Pair> touching;            // after the last step, by key
+    struct Pending {
+        ComponentRef<Collider> a, b;
+    };
+    std::vector<Pending> pendingExits;
+    uint32_t nextId = 1;
+    // Declared last, so their Bullet objects leave the world before it goes.
+    std::vector<std::unique_ptr<BodySlot>> bodies;
+    std::vector<std::unique_ptr<ColliderSlot>> colliders;
+};
+
+// ---- PhysicsScene ----------------------------------------------------------------------
+
+PhysicsScene::PhysicsScene(World& world) : Subsystem(world), impl_(std::make_unique<Impl>(*this)) {
+    impl_->dynamics.setGravity(Bt(gravity_));
+    ReadSettings(world.sceneSettings());
+}
+
+PhysicsScene::~PhysicsScene() {
+    for (auto& s : impl_->colliders) s->collider->slot_ = nullptr;
+    for (auto& b : impl_->bodies) b->body->slot_ = nullptr;
+    // Colliders before bodies: a collider's entry may point into a body's solids.
+    impl_->colliders.clear();
+    impl_->bodies.clear();
+}
+
+void PhysicsScene::SetGravity(glm::vec3 g) {
+    if (!Finite(g)) {
+        world().log().Write("physics: refused a non-finite gravity");
+        return;
+    }
+    gravity_ = g;
+    impl_->dynamics.setGravity(Bt(g));
+}
+
+void PhysicsScene::SceneLoading(const nlohmann::json& settings) {
+    ReadSettings(settings);
+}
+
+void PhysicsScene::ReadSettings(const nlohmann::json& settings) {
+    queriesHitTriggers = true;
+    glm::vec3 g(0, -9.81f, 0);
+    if (settings.is_object()) {
+        if (auto it = settings.find("queriesHitTriggers"); it != settings.end()) {
+            if (it->is_boolean())
+                queriesHitTriggers = it->get<bool>();
+            else
+                world().log().Write("physics: setting \"queriesHitTriggers\" must be a boolean");
+        }
+        if (auto it = settings.find("gravity"); it != settings.end()) {
+            if (it->is_array() && it->size() == 3 && (*it)[0].is_number() && (*it)[1].is_number() &&
+                (*it)[2].is_number())
+                g = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+            else
+                world().log().Write("physics: setting \"gravity\" must be an array of 3 numbers");
+        }
+    }
+    SetGravity(g);
+}
+
+void PhysicsScene::Add(Collider& c) {
+    if (c.slot_) return;
+    auto s = std::make_unique<ColliderSlot>();
+    s->collider = &c;
+    s->moved = c.moved_;
+    if (!c.physicsId_) c.physicsId_ = impl_->nextId++;
+    s->id = c.physicsId_;
+    c.slot_ = s.get();
+    impl_->colliders.push_back(std::move(s));
+}
+
+void PhysicsScene::Remove(Collider& c) {
+    if (!c.slot_) return;
+    ColliderSlot* s = c.slot_;
+    impl_->EndContacts(s->id);
+    impl_->Detach(*s);
+    c.slot_ = nullptr;
+    std::erase_if(impl_->colliders, [s](const auto& p) { return p.get() == s; });
+}
+
+void PhysicsScene::Add(Rigidbody& b) {
+    if (b.slot_) return;
+    auto s = std::make_unique<BodySlot>();
+    s->body = &b;
+    s->kinematic = b.isKinematic;
+    b.slot_ = s.get();
+    impl_->bodies.push_back(std::move(s));
+    // Colliders at and below it now belong to it.
+    for (Collider* c : b.gameObject().GetComponentsInChildren<Collider>())
+        if (c->slot_) c->slot_->dirty = true;
+}
+
+void PhysicsScene::Remove(Rigidbody& b) {
+    if (!b.slot_) return;
+    BodySlot* slot = b.slot_;
+    for (auto& s : impl_->colliders)
+        if (s->body == slot) {
+            if (s->entry && s->entry != s->single.get()) s->entry = nullptr;
+            s->single.reset();
+            s->entry = nullptr;
+            s->body = nullptr;
+            s->dirty = true;
+        }
+    b.slot_ = nullptr;
+    std::erase_if(impl_->bodies, [slot](const auto& p) { return p.get() == slot; });
+}
+
+void PhysicsScene::ShapeChanged(Collider& c) {
+    if (c.slot_) c.slot_->dirty = true;
+}
+
+void PhysicsScene::TriggerChanged(Collider& c) {
+    if (!c.slot_) return;
+    impl_->EndContacts(c.slot_->id);
+    c.slot_->dirty = true;
+}
+
+void PhysicsScene::SyncTransforms() {
+    impl_->Sync();
+}
+
+void PhysicsScene::FixedStep(float dt) {
+    if (!(dt > 0) || !std::isfinite(dt)) return;
+    impl_->Sync();
+    impl_->dynamics.stepSimulation(dt, 0);
+    impl_->WriteBack();
+    std::vector<Impl::Event> events = impl_->Compare(impl_->Gather());
+    for (const Impl::Event& e : events) impl_->Deliver(e);
+}
+
+void PhysicsScene::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
+    if (!a.physicsId_) a.physicsId_ = impl_->nextId++;
+    if (!b.physicsId_) b.physicsId_ = impl_->nextId++;
+    uint64_t key = PairKey(a.physicsId_, b.physicsId_);
+    if (ignore) {
+        impl_->ignored.insert(key);
+        // Drop a pair the broadphase already holds; the next step ends its contacts.
+        if (a.slot_ && b.slot_ && a.slot_->entry && b.slot_->entry) {
+            btBroadphaseProxy* pa = a.slot_->entry->object->getBroadphaseHandle();
+            btBroadphaseProxy* pb = b.slot_->entry->object->getBroadphaseHandle();
+            if (pa && pb && impl_->AllIgnored(*a.slot_->entry, *b.slot_->entry))
+                impl_->dynamics.getPairCache()->removeOverlappingPair(pa, pb, &impl_->dispatcher);
+        }
+    } else if (impl_->ignored.erase(key) && a.slot_ && b.slot_) {
+        // Let the broadphase find the pair again.
+        a.slot_->dirty = true;
+        b.slot_->dirty = true;
+    }
+}
+
+bool PhysicsScene::IsIgnoringCollision(const Collider& a, const Collider& b) const {
+    return a.physicsId_ && b.physicsId_ &&
+           impl_->ignored.count(PairKey(a.physicsId_, b.physicsId_));
+}
+
+// ---- queries ----------------------------------------------------------------------------
+
+namespace {
+
+struct QueryFilter {
+    uint32_t mask;
+    bool triggers;
+    bool Accept(const ColliderSlot& s) const {
+        int layer = std::clamp(s.collider->gameObject().layer(), 0, 31);
+        return (mask >> layer & 1u) && (triggers || !s.collider->isTrigger());
+    }
+    bool AcceptObject(const btCollisionObject* o) const {
+        Entry* e = EntryOf(o);
+        if (!e || e->colliders.empty()) return false;
+        return e->colliders.size() > 1 || Accept(*e->colliders[0]);
+    }
+};
+
+struct RayCallback : btCollisionWorld::RayResultCallback {
+    explicit RayCallback(QueryFilter f) : filter(f) {
+        m_collisionFilterGroup = -1;
+        m_collisionFilterMask = -1;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.AcceptObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        Entry* e = EntryOf(r.m_collisionObject);
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderSlot* s = e ? e->Child(e->compound ? child : 0) : nullptr;
+        if (!s || !filter.Accept(*s) || r.m_hitFraction >= m_closestHitFraction)
+            return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        best = s;
+        normal = normalInWorld
+                     ? r.m_hitNormalLocal
+                     : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        return r.m_hitFraction;
+    }
+    QueryFilter filter;
+    ColliderSlot* best = nullptr;
+    btVector3 normal{0, 0, 0};
+};
+
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+    OverlapCallback(QueryFilter f, const btCollisionObject* q) : filter(f), query(q) {
+        m_collisionFilterGroup = -1;
+        m_collisionFilterMask = -1;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.AcceptObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper* w1, int, int i1) override {
+        bool firstIsQuery = w0->getCollisionObject() == query;
+        const btCollisionObjectWrapper* other = firstIsQuery ? w1 : w0;
+        Entry* e = EntryOf(other->getCollisionObject());
+        ColliderSlot* s = e ? e->Child(e->compound ? (firstIsQuery ? i1 : i0) : 0) : nullptr;
+        if (s && cp.getDistance() <= 0 && filter.Accept(*s) && seen.insert(s->id).second)
+            found.push_back(s->collider);
+        return 0;
+    }
+    QueryFilter filter;
+    const btCollisionObject* query;
+    std::unordered_set<uint32_t> seen;
+    std::vector<Collider*> found;
+};
+
+}  // namespace
+
+std::optional<RaycastHit> PhysicsScene::Raycast(glm::vec3 origin, glm::vec3 direction,
+                                                float maxDistance, uint32_t layerMask) {
+    if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance)) {
+        world().log().Write("physics: refused a ray with a non-finite origin or direction");
+        return std::nullopt;
+    }
+    float length = glm::length(direction);
+    if (!(length > 1e-12f) || !(maxDistance > 0)) return std::nullopt;
+    impl_->Sync();
+    glm::vec3 d = direction / length;
+    float reach = std::min(maxDistance, kMaxRayLength);
+    btVector3 from = Bt(origin), to = Bt(origin + d * reach);
+    RayCallback cb({layerMask, queriesHitTriggers});
+    impl_->dynamics.rayTest(from, to, cb);
+    if (!cb.best) return std::nullopt;
+    RaycastHit hit;
+    hit.collider = cb.best->collider;
+    hit.rigidbody = hit.collider->attachedRigidbody();
+    hit.gameObject = &hit.collider->ownerObject();
+    hit.transform = &hit.gameObject->transform();
+    hit.distance = float(cb.m_closestHitFraction) * reach;
+    hit.point = origin + d * hit.distance;
+    hit.normal = glm::normalize(Glm(cb.normal));
+    return hit;
+}
+
+std::vector<Collider*> PhysicsScene::OverlapSphere(glm::vec3 centre, float radius,
+                                                   uint32_t layerMask) {
+    if (!Finite(centre) || !std::isfinite(radius)) {
+        world().log().Write("physics: refused a sphere with a non-finite centre or radius");
+        return {};
+    }
+    if (!(radius > 0)) return {};
+    impl_->Sync();
+    btSphereShape sphere(radius);
+    btCollisionObject query;
+    query.setCollisionShape(&sphere);
+    query.setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(centre)));
+    OverlapCallback cb({layerMask, queriesHitTriggers}, &query);
+    impl_->dynamics.contactTest(&query, cb);
+    return std::move(cb.found);
+}
+
+// ---- explosions -------------------------------------------------------------------------
+
+namespace {
+
+// The point of a collider's shape nearest to p (p itself when inside).
+glm::vec3 NearestPoint(const Collider& c, glm::vec3 p) {
+    const Transform& t = c.transform();
+    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+        glm::vec3 local = t.InverseTransformPoint(p);
+        glm::vec3 h = glm::abs(box->size) * 0.5f;
+        return t.TransformPoint(glm::clamp(local, box->center - h, box->center + h));
+    }
+    glm::vec3 a, b;
+    float r;
+    glm::vec3 scale = t.lossyScale();
+    if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
+        a = b = t.TransformPoint(sphere->center);
+        r = std::abs(sphere->radius) * MaxAbs(scale);
+    } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
+        int axis = std::clamp(cap->direction, 0, 2);
+        glm::vec3 s = glm::abs(scale);
+        r = std::abs(cap->radius) * std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+        float half = std::max(0.0f, std::abs(cap->height) * s[axis] * 0.5f - r);
+        glm::vec3 dir(0);
+        dir[axis] = 1;
+        glm::vec3 mid = t.TransformPoint(cap->center);
+        a = mid - t.rotation() * dir * half;
+        b = mid + t.rotation() * dir * half;
+    } else if (auto* ground = dynamic_cast<const TerrainCollider*>(&c)) {
+        const Terrain* terrain = ground->terrain();
+        return terrain ? glm::vec3(p.x, terrain->SampleHeight(p), p.z) : t.position();
+    } else {
+        return t.position();
+    }
+    glm::vec3 ab = b - a;
+    float len2 = glm::dot(ab, ab);
+    float k = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    glm::vec3 q = a + ab * k, to = p - q;
+    float d = glm::length(to);
+    return d <= r ? p : q + to * (r / d);
+}
+
+}  // namespace
+
+void PhysicsScene::ApplyExplosion(Rigidbody& b, float force, glm::vec3 centre, float radius,
+                                  float upwardsModifier, int mode) {
+    glm::vec3 point = b.transform().position();
+    float best = INFINITY;
+    for (Collider* c : b.gameObject().GetComponentsInChildren<Collider>()) {
+        if (!c->isActiveAndEnabled() || c->attachedRigidbody() != &b) continue;
+        glm::vec3 q = NearestPoint(*c, centre);
+        float d = glm::distance(q, centre);
+        if (d < best) best = d, point = q;
+    }
+    float distance = glm::distance(point, centre);
+    if (radius > 0 && distance > radius) return;
+    float falloff = radius > 0 ? 1.0f - distance / radius : 1.0f;
+    glm::vec3 from = centre - glm::vec3(0, upwardsModifier, 0);
+    glm::vec3 dir = point - from;
+    float len = glm::length(dir);
+    dir = len > 1e-6f ? dir / len : glm::vec3(0, 1, 0);
+    b.AddForceAtPosition(dir * (force * falloff), point, ForceMode(mode));
+}
+
+}  // namespace engine
