@@ -1,0 +1,136 @@
+// Terrain heights from code, from PNG files and from seeded noise, and the scene's ground.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/World.h"
+#include "engine/terrain/Terrain.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A terrain made the way the scene loader makes one: fields first, then Awake.
+Terrain& MakeTerrain(World& world, const std::function<void(Terrain&)>& fields) {
+    world.SuspendAwake();
+    GameObject& o = world.CreateObject("Ground");
+    Terrain& t = o.AddComponent<Terrain>();
+    fields(t);
+    world.ResumeAwake();
+    return t;
+}
+
+struct TempDir {
+    fs::path path =
+        fs::temp_directory_path() /
+        ("deadgaze-terrain-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    TempDir() { fs::create_directories(path); }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+TEST(Terrain, SamplesBilinearlyBetweenVertices) {
+    World world;
+    Terrain& t = world.CreateObject("Ground").AddComponent<Terrain>();
+    t.transform().SetPosition({100, 5, -20});
+    t.SetSize({10, 2, 10});
+    // Rows along +z: heights 0, 0.5, 1 along +x, then a flat row, then a high row.
+    t.SetHeights(3, {0, 0.5f, 1, 0, 0, 0, 1, 1, 1});
+    EXPECT_EQ(t.resolution(), 3);
+    EXPECT_EQ(t.VertexPosition(2, 0), glm::vec3(110, 7, -20));
+    EXPECT_EQ(t.VertexPosition(1, 2), glm::vec3(105, 7, -10));
+
+    struct Case {
+        float x, z, y;
+    } cases[] = {
+        {100, -20, 5},            // a corner vertex
+        {107.5f, -20, 6.5f},      // between two vertices of the first row: 0.5 and 1
+        {102.5f, -17.5f, 5.25f},  // a cell centre: (0 + 0.5 + 0 + 0) / 4 * 2
+        {105, -12.5f, 6},         // half way from the flat row to the high row
+        {90, -30, 5},             // outside: clamped to the nearest edge
+        {130, -20, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.z);
+        EXPECT_NEAR(t.SampleHeight({c.x, 1000, c.z}), c.y, 1e-4);
+    }
+}
+
+TEST(Terrain, ReadsAGrayscalePng) {
+    TempDir dir;
+    // 5 x 3 pixels: brightness grows along image columns (+x); rows (+z) repeat.
+    const unsigned char columns[5] = {0, 64, 128, 191, 255};
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < 3; ++y) pixels.insert(pixels.end(), columns, columns + 5);
+    std::string file = (dir.path / "ramp.png").string();
+    ASSERT_TRUE(stbi_write_png(file.c_str(), 5, 3, 1, pixels.data(), 5));
+
+    for (int resolution : {5, 9}) {
+        SCOPED_TRACE(resolution);
+        World world;
+        Terrain& t = MakeTerrain(world, [&](Terrain& t) {
+            t.heightmap.path = file;
+            t.SetSize({8, 10, 8});
+            t.Rebuild(resolution);
+        });
+        ASSERT_EQ(t.resolution(), resolution);
+        EXPECT_NEAR(t.HeightAt(0, 0), 0, 1e-4);
+        EXPECT_NEAR(t.HeightAt(resolution - 1, resolution - 1), 1, 1e-4);
+        // Along x the ramp runs 0..1; along z nothing changes.
+        EXPECT_NEAR(t.SampleHeight({4, 0, 1}), 10 * 128 / 255.0f, 0.01);
+        EXPECT_NEAR(t.SampleHeight({3, 0, 0}), t.SampleHeight({3, 0, 8}), 1e-4);
+        EXPECT_FALSE(world.log().Contains("terrain:"));
+    }
+}
+
+TEST(Terrain, AnUnreadableHeightmapFallsBackToNoiseWithOneLine) {
+    TempDir dir;
+    std::string file = (dir.path / "broken.png").string();
+    std::ofstream(file) << "not a png";
+    World world;
+    Terrain& t = MakeTerrain(world, [&](Terrain& t) {
+        t.heightmap.path = file;
+        t.Rebuild(17);
+    });
+    EXPECT_EQ(world.log().Count("terrain: cannot read heightmap"), 1u);
+    EXPECT_EQ(t.heights().size(), 17u * 17u);
+}
+
+TEST(Terrain, NoiseIsSeeded) {
+    auto heights = [](int seed) {
+        World world;
+        Terrain& t = MakeTerrain(world, [&](Terrain& t) {
+            t.noiseSeed = seed;
+            t.noiseScale = 0.02f;
+            t.noiseOctaves = 3;
+            t.Rebuild(33);
+        });
+        return t.heights();
+    };
+    std::vector<float> a = heights(7), again = heights(7), other = heights(8);
+    EXPECT_EQ(a, again);
+    EXPECT_NE(a, other);
+    auto [lo, hi] = std::minmax_element(a.begin(), a.end());
+    EXPECT_GE(*lo, 0.0f);
+    EXPECT_LE(*hi, 1.0f);
+    EXPECT_GT(*hi - *lo, 0.2f);  // hills, not a plain
+}
+
+TEST(Terrain, TheActiveTerrainIsTheFirstEnabledOne) {
+    World world;
+    EXPECT_EQ(Terrain::Active(world), nullptr);
+    Terrain& first = world.CreateObject("First").AddComponent<Terrain>();
+    Terrain& second = world.CreateObject("Second").AddComponent<Terrain>();
+    EXPECT_EQ(Terrain::Active(world), &first);
+    first.gameObject().SetActive(false);
+    EXPECT_EQ(Terrain::Active(world), &second);
+    second.SetEnabled(false);
+    EXPECT_EQ(Terrain::Active(world), nullptr);
+}
+
+}  // namespace
