@@ -107,12 +107,15 @@ std::shared_ptr<const Mesh> BodyMesh(float height) {
     std::lock_guard<std::mutex> guard(lock);
     if (auto it = cache.find(height); it != cache.end()) return it->second;
     float s = height / 1.8f;
+    // Limbs are thin: a coarse capsule looks the same and keeps a crowd within budget.
+    static const std::shared_ptr<const Mesh> limb = MakeCapsuleMesh(8, 3);
     auto mesh = std::make_shared<Mesh>();
     for (bool skin : {false, true}) {
         SubMesh sub{uint32_t(mesh->indices.size()), 0};
         for (int b = 0; b < HumanoidBody::kBoneCount; ++b) {
             if (kBones[b].skin != skin) continue;
-            const Mesh& part = *PrimitiveMesh(kBones[b].shape);
+            const Mesh& part =
+                kBones[b].shape == MeshKind::Capsule ? *limb : *PrimitiveMesh(kBones[b].shape);
             auto base = uint32_t(mesh->vertices.size());
             glm::vec3 size = kBones[b].size * s;
             for (MeshVertex v : part.vertices) {

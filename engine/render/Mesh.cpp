@@ -114,13 +114,21 @@ std::shared_ptr<const Mesh> MakeSphere() {
     return b.Done();
 }
 
-std::shared_ptr<const Mesh> MakeCapsule() {
+}  // namespace
+
+std::shared_ptr<const Mesh> MakeCapsuleMesh(int slices, int stacksPerCap) {
     MeshBuilder b;
     std::vector<ProfilePoint> p;
-    Hemisphere(p, 0.5f, 0.5f, true, 6);
-    Hemisphere(p, 0.5f, -0.5f, false, 6);
-    Lathe(b, p, 16);
+    Hemisphere(p, 0.5f, 0.5f, true, stacksPerCap);
+    Hemisphere(p, 0.5f, -0.5f, false, stacksPerCap);
+    Lathe(b, p, slices);
     return b.Done();
+}
+
+namespace {
+
+std::shared_ptr<const Mesh> MakeCapsule() {
+    return MakeCapsuleMesh(16, 6);
 }
 
 std::shared_ptr<const Mesh> MakeCylinder() {

@@ -55,6 +55,8 @@ struct FieldTraits<MeshKind> {
 
 // The shared unit mesh of a procedural shape (built once per process, never changed).
 std::shared_ptr<const Mesh> PrimitiveMesh(MeshKind kind);
+// A unit capsule at a chosen detail (the bodies' limbs use a coarse one).
+std::shared_ptr<const Mesh> MakeCapsuleMesh(int slices, int stacksPerCap);
 
 // The mesh of an object: a procedural shape, the active terrain, or a mesh made in code.
 class MeshFilter : public Component {
