@@ -101,7 +101,7 @@ bool NavAgent::hasPath() const {
     return motion_->hasPath;
 }
 bool NavAgent::pathPending() const {
-    return motion_->requested || motion_->queued;
+    return motion_->requested || motion_->queued || (system_ && system_->planning_ == this);
 }
 bool NavAgent::isOnNavMesh() const {
     return system_ && motion_->meshVersion >= 0 && motion_->meshVersion == system_->meshVersion_;

@@ -47,7 +47,8 @@ class NavigationSystem : public Subsystem {
     enum class MeshSource { None, Built, Cache };
     MeshSource meshSource() const { return source_; }
     const NavMesh& mesh() const { return mesh_; }
-    int pendingPlans() const { return int(queue_.size()); }
+    // Path searches asked for and not finished (the one under way included).
+    int pendingPlans() const { return int(queue_.size()) + (planning_ ? 1 : 0); }
 
     void SceneLoading(const nlohmann::json& settings) override;
     void SceneLoaded() override;

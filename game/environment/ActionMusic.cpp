@@ -1,6 +1,7 @@
 #include "game/environment/ActionMusic.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 
 namespace game {
 

@@ -167,6 +167,32 @@ TEST(NavAgent, FollowsADestinationThatMovesEveryFrame) {
     EXPECT_LT(Flat(a.transform().position() - glm::vec3(10, 0, -10 + 599 * 0.03f)), 0.5f);
 }
 
+// With a tiny search budget a path takes many frames to find; meanwhile the agent walks the
+// path it has, and a search begun before it moved on still serves it.
+TEST(NavAgent, SearchesSpreadOverFramesStillLeadThere) {
+    NavWorld w;
+    w.nav.planStepsPerFrame = 9;  // one search step a frame, after finding the end polygon
+    NavAgent& a = w.Agent({-6, 0, -12});
+    NavAgent& b = w.Agent({-6, 0, 12}, "Second");
+    a.SetDestination({-6, 0, 12});
+    b.SetDestination({6, 0, 12});
+    w.world.Tick(0.02f);
+    EXPECT_TRUE(a.pathPending());
+    EXPECT_EQ(w.nav.pendingPlans(), 2);
+    w.world.Run(3);
+    ASSERT_TRUE(a.hasPath());
+    glm::vec3 before = a.transform().position();
+    a.SetDestination({6, 0, -12});  // far behind the wall: a new search, while it walks on
+    w.world.Tick(0.02f);
+    EXPECT_TRUE(a.pathPending());
+    w.world.Tick(0.02f);
+    EXPECT_NE(a.transform().position(), before);
+    w.world.Run(20);
+    EXPECT_LT(Flat(a.transform().position() - glm::vec3(6, 0, -12)), 0.1f);
+    EXPECT_LT(Flat(b.transform().position() - glm::vec3(6, 0, 12)), 0.1f);
+    EXPECT_EQ(w.nav.pendingPlans(), 0);
+}
+
 TEST(NavAgent, RefusesNonFiniteInputWithOneLineNamingTheObject) {
     NavWorld w;
     NavAgent& a = w.Agent({-10, 0, 0}, "Walker");
