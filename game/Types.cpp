@@ -11,6 +11,8 @@ namespace game {
 void RegisterTypes(engine::TypeRegistry& types) {
     RegisterEngineTypes(types);
     RegisterLevelTypes(types);
+    RegisterInteractionTypes(types);
+    RegisterEnvironmentTypes(types);
     RegisterPlayerHealthTypes(types);
     RegisterInteractionTypes(types);
     RegisterEnvironmentTypes(types);

@@ -11,6 +11,8 @@ namespace game {
 void RegisterTypes(engine::TypeRegistry& types);
 
 void RegisterLevelTypes(engine::TypeRegistry& types);
+void RegisterInteractionTypes(engine::TypeRegistry& types);  // player/
+void RegisterEnvironmentTypes(engine::TypeRegistry& types);  // environment/
 void RegisterPlayerHealthTypes(engine::TypeRegistry& types);  // player/
 void RegisterInteractionTypes(engine::TypeRegistry& types);  // player/
 void RegisterEnvironmentTypes(engine::TypeRegistry& types);  // environment/

@@ -5,11 +5,13 @@
 // How the agents move, and why: Detour's crowd is made for 20 to 30 agents, and a level can
 // hold hundreds of zombies. So every agent follows its own path corridor (Detour's
 // dtPathCorridor) with its own steering: seek the next corner, brake for the end, keep apart
-// from neighbours found in a hashed grid, and slide along the mesh. Full path searches are
-// queued and served in order within a budget of search steps a frame (a long search goes on
-// in the next frame), while an agent keeps walking its old path; a destination that moves a little
-// only slides the path's end. The cost is linear in the number of agents and nothing is allocated
-// per frame.
+// from neighbours found in a hashed grid (pushed out of overlaps, walking into a body turned
+// into sliding past it), and slide along the mesh's edges. Full path searches are queued and
+// served in order within a budget of search steps a frame (a long search goes on in the next
+// frame) while the agent keeps walking its old path; a destination that moves a little only
+// slides the path's end. The cost is linear in the number of agents, nothing is allocated
+// per frame, and a run is the same for the same frame times. A disabled agent drops out of
+// all of it (others walk through where it stands) and keeps its path for when it is back.
 #pragma once
 
 #include <glm/vec3.hpp>
