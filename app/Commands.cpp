@@ -9,6 +9,7 @@
 #include "engine/core/SceneFile.h"
 #include "engine/core/World.h"
 #include "engine/store/SettingsStore.h"
+#include "game/Engine.h"
 #include "game/Types.h"
 
 namespace app {
@@ -185,6 +186,7 @@ bool SetUpWorld(engine::World& world, const Options& o, const std::string& scene
     world.assets().SetRoot(FindAssets(o.assets));
     OpenSettings(world, o);
     game::RegisterTypes(world.types());
+    game::ConnectEngine(world);
     std::error_code ec;
     if (!fs::is_regular_file(world.assets().ScenePath(scene), ec)) {
         Usage("no scene \"" + scene + "\" in " + world.assets().root());

@@ -11,8 +11,6 @@ namespace game {
 void RegisterTypes(engine::TypeRegistry& types) {
     RegisterEngineTypes(types);
     RegisterLevelTypes(types);
-    RegisterInteractionTypes(types);
-    RegisterEnvironmentTypes(types);
     RegisterPlayerHealthTypes(types);
     RegisterInteractionTypes(types);
     RegisterEnvironmentTypes(types);
