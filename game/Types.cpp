@@ -1,7 +1,5 @@
 #include "game/Types.h"
 
-#include "game/Engine.h"
-
 #include "engine/core/Registry.h"
 
 namespace game {
@@ -9,9 +7,8 @@ namespace game {
 // One line per subsystem folder, each defined in that folder's Types.cpp.
 
 void RegisterTypes(engine::TypeRegistry& types) {
-    RegisterEngineTypes(types);
+    (void)types;
     RegisterLevelTypes(types);
-    RegisterPlayerHealthTypes(types);
     RegisterInteractionTypes(types);
     RegisterEnvironmentTypes(types);
 }

@@ -13,8 +13,5 @@ void RegisterTypes(engine::TypeRegistry& types);
 void RegisterLevelTypes(engine::TypeRegistry& types);
 void RegisterInteractionTypes(engine::TypeRegistry& types);  // player/
 void RegisterEnvironmentTypes(engine::TypeRegistry& types);  // environment/
-void RegisterPlayerHealthTypes(engine::TypeRegistry& types);  // player/
-void RegisterInteractionTypes(engine::TypeRegistry& types);  // player/
-void RegisterEnvironmentTypes(engine::TypeRegistry& types);  // environment/
 
 }  // namespace game
