@@ -25,7 +25,9 @@ struct SpawnWorld {
     explicit SpawnWorld(float playerAt) {
         player = &world.CreateObject("Player");
         player->transform().SetPosition({playerAt, 0, 0});
-        world.CreateObject("StageManager").AddComponent<game::StageManager>().ActivePlayer = player;
+        auto& controller = world.CreateObject("StageManager").AddComponent<game::StageManager>();
+        controller.ActivePlayer = player;
+        controller.SetEnabled(false);  // holds the rig; its own start-up is not under test
         engine::GameObject& point = world.CreateObject("SpawnPoint");
         point.transform().SetPosition({0, 0, 0});
         spawner = &point.AddComponent<game::Spawner>();
@@ -47,6 +49,7 @@ TEST(Spawner, StartsOnlyCloserThan300Units) {
         EXPECT_FLOAT_EQ(w.spawner->distance, std::abs(at));
         EXPECT_EQ(w.Count("A"), spawns ? 1 : 0) << at;
         EXPECT_EQ(w.spawner->spawning(), spawns) << at;
+        EXPECT_EQ(w.world.faultCount(), 0);
     }
 }
 

@@ -123,7 +123,11 @@ class ZombieWorld {
         health = &player->AddComponent<game::PlayerHealth>();
         camera = &world.CreateObject("Main Camera", &player->transform());
         stage = &world.CreateObject("StageManager");
-        stage->AddComponent<game::StageManager>().ActivePlayer = player;
+        // Only the controller's ActivePlayer is read here; its own start-up (choosing and
+        // destroying rigs) stays off.
+        auto& controller = stage->AddComponent<game::StageManager>();
+        controller.ActivePlayer = player;
+        controller.SetEnabled(false);
         fake = &world.CreateObject("FakeTarget");
         fake->transform().SetPosition({-50, 0, -50});
         effects = &world.CreateObject("SFX");
@@ -131,6 +135,9 @@ class ZombieWorld {
         thunder = &world.CreateObject("Thunder");
         AddSource(*thunder, 1.5f).clip = Sound("thunder");
     }
+
+    // A fault in a zombie's callback would skip the rest of its frame: none may happen.
+    ~ZombieWorld() { EXPECT_EQ(world.log().Count("scene fault: Zombie"), 0u); }
 
     static engine::AudioSource& AddSource(engine::GameObject& o, float id) {
         auto& s = o.AddComponent<engine::AudioSource>();
