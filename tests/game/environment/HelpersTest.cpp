@@ -9,6 +9,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/terrain/Terrain.h"
 #include "engine/ui/Text.h"
@@ -17,6 +19,7 @@
 #include "game/environment/Destroy.h"
 #include "game/environment/DestroyObject.h"
 #include "game/environment/FPSDisplay.h"
+#include "game/environment/FootStepControls.h"
 #include "game/environment/TimedDestroy.h"
 #include "game/environment/testscript.h"
 #include "game/player/PlayerControl.h"
@@ -110,6 +113,52 @@ TEST(ActionMusic, SwitchesOffOnceItsSoundHasEnded) {
     music.SetActive(true);
     w.Tick(0.02f);
     EXPECT_FALSE(music.activeSelf());
+}
+
+// Two floor zones, kinds 2 and 1, ten units apart, and a body that walks between them.
+TEST(FootStepControls, TheLastZoneThePlayerWasInSetsTheFloorKind) {
+    World w;
+    GameObject& camera = w.CreateObject("Main Camera");
+    auto& arms = camera.AddComponent<game::PlayerControl>();
+    arms.SetEnabled(false);  // only its floor kind is looked at
+    for (int kind : {2, 1}) {
+        GameObject& zone = w.CreateObject("Zone" + std::to_string(kind));
+        zone.transform().SetPosition({kind == 2 ? 0.f : 10.f, 0, 0});
+        zone.AddComponent<BoxCollider>().size = glm::vec3(4);
+        zone.RequireComponent<BoxCollider>().SetTrigger(true);
+        zone.AddComponent<game::FootStepControls>().FloorZoneType = kind;
+    }
+    auto body = [&](const char* name, const char* tag) -> GameObject& {
+        GameObject& o = w.CreateObject(name);
+        o.SetTag(tag);
+        o.transform().SetPosition({0, 50, 0});
+        o.AddComponent<BoxCollider>();
+        auto& rb = o.AddComponent<Rigidbody>();
+        rb.isKinematic = true;
+        rb.useGravity = false;
+        return o;
+    };
+    GameObject& player = body("Body", "Player");
+    GameObject& stranger = body("Stranger", "Untagged");
+    w.RunFrames(2);
+
+    stranger.transform().SetPosition({10, 0, 0});
+    w.RunFrames(3);
+    EXPECT_EQ(arms.FloorZoneType, 0);  // only the player's body counts
+
+    player.transform().SetPosition({0, 0, 0});
+    w.RunFrames(3);
+    EXPECT_EQ(arms.FloorZoneType, 2);
+    arms.FloorZoneType = 0;
+    w.RunFrames(2);  // told again in every step while inside
+    EXPECT_EQ(arms.FloorZoneType, 2);
+
+    player.transform().SetPosition({5, 0, 0});  // between the zones
+    w.RunFrames(3);
+    EXPECT_EQ(arms.FloorZoneType, 2);
+    player.transform().SetPosition({10, 0, 0});
+    w.RunFrames(3);
+    EXPECT_EQ(arms.FloorZoneType, 1);
 }
 
 TEST(FPSDisplay, ShowsTheWholeFramesPerSecondOfTheUnscaledFrame) {
