@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "RenderFixture.h"
+#include "engine/render/HumanoidBody.h"
 #include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -82,6 +84,52 @@ TEST_F(RenderPixels, LeftAndRightOfTheGameFrameStayLeftAndRightOnScreen) {
     EXPECT_GT(At(kWidth / 2 + 46, kHeight / 2).r, 200);
     EXPECT_GT(At(kWidth / 2 - 46, kHeight / 2).b, 200);
     EXPECT_GT(At(kWidth / 2, kHeight / 2 + 26).g, 200);
+}
+
+TEST_F(RenderPixels, AHumanoidBodyIsDrawnInThePoseOfItsBones) {
+    // Facing the camera at shoulder height: raising both arms sideways widens the body's
+    // outline on the shoulders' row.
+    camera->transform().SetPosition({0, 1.52f, 0});
+    GameObject& zombie = world->CreateObject("Zombie");
+    zombie.transform().SetPosition({0, 0, 3});
+    zombie.transform().SetEulerAngles({0, 180, 0});
+    auto& body = zombie.AddComponent<HumanoidBody>();
+    body.skin = body.clothing = std::make_shared<Material>(ShaderKind::Unlit, Color{1, 0, 0, 1});
+    renderer->showReticle = false;
+    auto widthOnRow = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < kWidth; ++x) n += At(x, y).r > 128;
+        return n;
+    };
+    Frame();
+    int hanging = widthOnRow(kHeight / 2);
+    EXPECT_GT(hanging, 15);
+    body.Bone("LeftArm")->SetLocalRotation(AngleAxis(-90, {0, 0, 1}));
+    body.Bone("RightArm")->SetLocalRotation(AngleAxis(90, {0, 0, 1}));
+    Frame();
+    EXPECT_GT(widthOnRow(kHeight / 2), hanging * 2);
+    zombie.SetActive(false);
+    Frame();
+    EXPECT_EQ(widthOnRow(kHeight / 2), 0);
+}
+
+TEST_F(RenderPixels, ParticlesAreDrawnAsQuadsFacingTheCamera) {
+    GameObject& fx = world->CreateObject("Fx");
+    fx.transform().SetPosition({0, 0, 4});
+    auto& ps = fx.AddComponent<ParticleSystem>();
+    ps.playOnAwake = false;
+    ps.startSpeed = 0;
+    ps.startSize = 1;
+    ps.startColor = {0, 1, 0, 1};
+    renderer->showReticle = false;
+    ps.Emit(1);
+    Frame();
+    EXPECT_GT(At(kWidth / 2, kHeight / 2).g, 200) << "the middle of the soft disc";
+    EXPECT_LT(At(kWidth / 2 + 30, kHeight / 2).g, 10) << "beyond its edge";
+    camera->transform().SetPosition({4, 0, 4});  // from the side it still faces the camera
+    camera->transform().SetEulerAngles({0, -90, 0});
+    Frame();
+    EXPECT_GT(At(kWidth / 2, kHeight / 2).g, 200);
 }
 
 TEST_F(RenderPixels, TheReticleSitsAtTheCentreOfTheView) {
