@@ -285,6 +285,35 @@ TEST_F(RenderPixels, QualityLevelsChangeWhatAFrameCosts) {
         << "the far wall is beyond the draw distance";
 }
 
+TEST_F(RenderPixels, AWorldCanvasIsAPanelInTheSceneBehindWhatIsNearer) {
+    // A 2 x 1 unit panel 4 units ahead, with a box between it and the camera on the left.
+    GameObject& panel = world->CreateObject("Panel");
+    panel.transform().SetPosition({0, 0, 4});
+    panel.transform().SetLocalScale(glm::vec3(0.01f));
+    panel.AddComponent<Canvas>().renderMode = RenderMode::WorldSpace;
+    panel.AddComponent<RectTransform>().sizeDelta = {200, 100};
+    auto& img = panel.AddComponent<Image>();
+    img.color = {0, 0, 1, 1};
+    Box({-0.5f, 0, 2}, {1, 0, 0, 1}, {0.5f, 0.5f, 0.5f});
+    renderer->showReticle = false;
+    const int boxX = kWidth / 2 - 39, clearX = kWidth / 2 + 20, y = kHeight / 2;
+    struct Case {
+        int depthTest;  // the image material's comparison; -1: no material
+        Rgba atBox;
+    };
+    for (Case c : {Case{-1, kRed}, Case{4, kRed}, Case{8, Rgba{0, 0, 255, 255}}}) {
+        img.material = nullptr;
+        if (c.depthTest >= 0) {
+            img.material = std::make_shared<Material>(ShaderKind::Unlit);
+            img.material->SetInt(kUiDepthTestProperty, c.depthTest);
+        }
+        Frame();
+        EXPECT_TRUE(Near(At(clearX, y), Rgba{0, 0, 255, 255})) << At(clearX, y);
+        EXPECT_TRUE(Near(At(boxX, y), c.atBox))
+            << "depth test " << c.depthTest << ": " << At(boxX, y);
+    }
+}
+
 TEST_F(RenderPixels, CountersAreKeptPerEye) {
     Box({0, 0, 3}, {1, 0, 0, 1});
     Frame();
