@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/xr/XR.h"
+#include "game/Types.h"
 #include "game/player/EyeRaycaster.h"
 #include "game/player/GVRButton.h"
 
@@ -297,6 +302,98 @@ TEST(GVRButton, SwapsMaterialsOnlyWithHoverBothMaterialsAndARenderer) {
         EXPECT_EQ(whileGazed == gazed, c.swaps);
         EXPECT_EQ(afterwards, c.bothMaterials ? inactive : none);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Writes a scene file under a fresh asset folder and loads it into `w`.
+bool LoadScene(World& w, const std::string& objects, const std::string& tag) {
+    namespace fs = std::filesystem;
+    fs::path root =
+        fs::temp_directory_path() / ("deadgaze-gaze-" + tag + "-" + std::to_string(::getpid()));
+    fs::create_directories(root / "scenes");
+    std::ofstream(root / "scenes/gaze.scene.json") << R"({"objects": [)" << objects << "]}";
+    w.assets().SetRoot(root.string());
+    bool ok = w.LoadSceneNow("gaze");
+    fs::remove_all(root);
+    return ok;
+}
+
+TEST(SceneData, TheReticleReadsItsEasingCurve) {
+    World w;
+    game::RegisterTypes(w.types());
+    ASSERT_TRUE(LoadScene(w, R"(
+      {"name": "Reticle", "components": [{"type": "EyeRaycaster", "loadingTime": 1.5,
+        "sliderIncrement": 0.1, "activeColor": [0, 1, 0], "curve": [[1, 1], [0, 0], [0.5, 0.8]]}],
+       "children": [
+         {"name": "IndicatorFill", "components": [{"type": "RectTransform"}, {"type": "RawImage"}]},
+         {"name": "Center", "components": [{"type": "RawImage"}]}]})",
+                          "curve"))
+        << ::testing::PrintToString(w.log().lines());
+    auto& eye = w.Find("Reticle")->RequireComponent<EyeRaycaster>();
+    EXPECT_EQ(eye.loadingTime, 1.5f);
+    const std::pair<float, float> samples[] = {
+        {-1, 0}, {0.25f, 0.4f}, {0.5f, 0.8f}, {0.75f, 0.9f}, {2, 1}};
+    for (auto [t, v] : samples) EXPECT_NEAR(eye.curve.Evaluate(t), v, 1e-6) << t;
+    EXPECT_EQ(game::GazeCurve{}.Evaluate(0.3f), 0.3f);  // no keys: no easing
+}
+
+TEST(SceneData, ABrokenCurveKeyIsReported) {
+    World w;
+    game::RegisterTypes(w.types());
+    EXPECT_FALSE(LoadScene(
+        w, R"({"name": "Reticle", "components": [{"type": "EyeRaycaster", "curve": [[0, 0, 1]]}]})",
+        "bad"));
+    EXPECT_TRUE(w.log().Contains("a curve key is [time, value]"));
+}
+
+// The names the scene data binds to, as the level's scene writes them.
+TEST(SceneData, EveryBehaviourBindsTheFieldsAndCallsTheSceneUses) {
+    struct Names {
+        const char* type;
+        std::vector<const char*> fields, methods;
+    };
+    const Names table[] = {
+        {"PlayerControl",
+         {"speed", "Player", "FlashLight", "Footsteps", "FloorZoneType", "AnimatedObject",
+          "nextAction", "ActionNum", "ZombieGroupSelection", "ActionBottles", "Copter"},
+         {}},
+        {"MyPlayerControl", {"speed", "Player", "AnimatedObject", "ActionNum"}, {}},
+        {"EyeRaycaster", {"loadingTime", "sliderIncrement", "activeColor", "curve"}, {}},
+        {"GVRButton",
+         {"imgCircle", "GVRClick", "totalTime", "inactiveMaterial", "gazedAtMaterial",
+          "materialHover"},
+         {"GvrOn", "GvrOff", "SetGazedAt"}},
+        {"CameraPointer", {}, {}},
+        {"ViewFinder", {}, {}},
+        {"FPSCameraVR", {"rotSpeed", "damping", "delayedUpdate"}, {}},
+        {"MoveScript",
+         {"MoveButton", "movementSpeed", "autoMove", "stopMove", "allowMoveBackward"},
+         {"OnClick", "OnClickBack"}},
+        {"MovementMode",
+         {"Player", "AutoMoveBtn", "ManualMoveBtn"},
+         {"AutoMovement", "StopMovement", "ManualMovement"}},
+        {"TimedDestroy", {"destroyTime"}, {}},
+        {"Destroy", {"TimeDestroy"}, {}},
+        {"DestroyObject", {"TimeDestroy", "MaxTimeParticle", "isParticle", "Particle"}, {}},
+        {"ActionMusic", {}, {}},
+        {"FootStepControls", {"FloorZoneType"}, {}},
+        {"FPSDisplay", {"avgFrameRate", "display_Text"}, {}},
+        {"ComboTest", {"Parent", "MainCamera", "target", "state", "lowerSpine"}, {}},
+        {"testscript", {"Player", "CameraPointer", "MainCamera"}, {"OnClick"}},
+    };
+    World w;
+    game::RegisterTypes(w.types());
+    for (const Names& n : table) {
+        SCOPED_TRACE(n.type);
+        const TypeInfo* t = w.types().Find(n.type);
+        ASSERT_NE(t, nullptr);
+        for (const char* f : n.fields) EXPECT_NE(t->Field(f), nullptr) << f;
+        for (const char* m : n.methods) EXPECT_NE(t->Method(m), nullptr) << m;
+    }
+    EXPECT_NE(w.types().Find("TimedDestroy")->FindSequence("DestroyThis"), nullptr);
 }
 
 }  // namespace
