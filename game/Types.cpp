@@ -9,6 +9,7 @@ namespace game {
 void RegisterTypes(engine::TypeRegistry& types) {
     (void)types;
     RegisterLevelTypes(types);
+    RegisterPlayerHealthTypes(types);
     RegisterInteractionTypes(types);
     RegisterEnvironmentTypes(types);
 }

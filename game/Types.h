@@ -11,6 +11,7 @@ namespace game {
 void RegisterTypes(engine::TypeRegistry& types);
 
 void RegisterLevelTypes(engine::TypeRegistry& types);
+void RegisterPlayerHealthTypes(engine::TypeRegistry& types);  // player/
 void RegisterInteractionTypes(engine::TypeRegistry& types);  // player/
 void RegisterEnvironmentTypes(engine::TypeRegistry& types);  // environment/
 
