@@ -19,26 +19,36 @@ namespace engine {
 
 namespace {
 
-// Broadphase groups. Fixed geometry (no rigid body, never moved) meets only what can react
-// to it; colliders moved by scripts without a rigid body ("loose": player rigs, agents)
-// skip fixed solids, since neither side would respond or report, which keeps a sense
-// sphere sliding over the terrain free.
+// Broadphase groups. Only pairs that can respond or report are tested:
+// - the ground (terrain colliders) meets dynamic bodies only;
+// - fixed geometry (no rigid body, never moved) never meets fixed geometry, so a large zone
+//   laid over many walls costs nothing;
+// - solids that move without a dynamic body (kinematic bodies, colliders moved by script)
+//   meet triggers and dynamic bodies, not fixed solids or each other: neither side would
+//   respond and there is nothing to report;
+// - moving triggers meet everything but the ground.
 enum Group : int {
-    kFixedSolid = 1,
-    kFixedTrigger = 2,
-    kLoose = 4,
-    kBodyGroup = 8,
+    kGround = 1,
+    kFixedSolid = 2,
+    kFixedTrigger = 4,
+    kMovingSolid = 8,
+    kMovingTrigger = 16,
+    kDynamicSolid = 32,
 };
 int MaskOf(int group) {
     switch (group) {
+        case kGround:
+            return kDynamicSolid;
         case kFixedSolid:
-            return kBodyGroup;
+            return kMovingTrigger | kDynamicSolid;
         case kFixedTrigger:
-            return kLoose | kBodyGroup;
-        case kLoose:
-            return kFixedTrigger | kLoose | kBodyGroup;
+            return kMovingSolid | kMovingTrigger | kDynamicSolid;
+        case kMovingSolid:
+            return kFixedTrigger | kMovingTrigger | kDynamicSolid;
+        case kMovingTrigger:
+            return kFixedSolid | kFixedTrigger | kMovingSolid | kMovingTrigger | kDynamicSolid;
         default:
-            return kFixedSolid | kFixedTrigger | kLoose | kBodyGroup;
+            return -1;
     }
 }
 
@@ -92,30 +102,44 @@ struct ShapeKey {
     bool operator==(const ShapeKey&) const = default;
 };
 
-ShapeKey KeyOf(const Collider& c, const Pose& p) {
+// Which shape a collider is: 0 box, 1 sphere, 2 capsule, 3 terrain; looked up once.
+int KindOf(const Collider& c) {
+    if (dynamic_cast<const BoxCollider*>(&c)) return 0;
+    if (dynamic_cast<const SphereCollider*>(&c)) return 1;
+    if (dynamic_cast<const CapsuleCollider*>(&c)) return 2;
+    if (dynamic_cast<const TerrainCollider*>(&c)) return 3;
+    return -1;
+}
+
+ShapeKey KeyOf(const Collider& c, int kind, const Pose& p) {
     ShapeKey k;
-    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
-        k.kind = 0;
-        k.a = glm::abs(box->size * p.scale) * 0.5f;
-    } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
-        k.kind = 1;
-        k.a.x = std::abs(sphere->radius) * MaxAbs(p.scale);
-    } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
-        k.kind = 2;
-        k.axis = std::clamp(cap->direction, 0, 2);
-        glm::vec3 s = glm::abs(p.scale);
-        k.a.x = std::abs(cap->radius) * std::max(s[(k.axis + 1) % 3], s[(k.axis + 2) % 3]);
-        k.a.y = std::abs(cap->height) * s[k.axis];
-    } else if (auto* ground = dynamic_cast<const TerrainCollider*>(&c)) {
-        k.kind = 3;
-        k.terrain = ground->terrain();
-        if (k.terrain) {
-            k.version = k.terrain->version();
-            k.a = k.terrain->size();
-            k.axis = k.terrain->resolution();
-            k.b = k.terrain->attached() ? k.terrain->transform().position() : glm::vec3(0);
+    k.kind = kind;
+    switch (kind) {
+        case 0:
+            k.a = glm::abs(static_cast<const BoxCollider&>(c).size * p.scale) * 0.5f;
+            break;
+        case 1:
+            k.a.x = std::abs(static_cast<const SphereCollider&>(c).radius) * MaxAbs(p.scale);
+            break;
+        case 2: {
+            auto& cap = static_cast<const CapsuleCollider&>(c);
+            k.axis = std::clamp(cap.direction, 0, 2);
+            glm::vec3 s = glm::abs(p.scale);
+            k.a.x = std::abs(cap.radius) * std::max(s[(k.axis + 1) % 3], s[(k.axis + 2) % 3]);
+            k.a.y = std::abs(cap.height) * s[k.axis];
+            break;
         }
-        return k;
+        case 3:
+            k.terrain = static_cast<const TerrainCollider&>(c).terrain();
+            if (k.terrain) {
+                k.version = k.terrain->version();
+                k.a = k.terrain->size();
+                k.axis = k.terrain->resolution();
+                k.b = k.terrain->attached() ? k.terrain->transform().position() : glm::vec3(0);
+            }
+            return k;
+        default:
+            return k;
     }
     k.b = c.center * p.scale;  // the shape's offset, in scaled local space
     return k;
@@ -130,6 +154,7 @@ struct BodySlot;
 struct ColliderSlot {
     Collider* collider = nullptr;
     uint32_t id = 0;
+    int kind = -1;
     ShapeKey key;
     std::unique_ptr<btCollisionShape> shape;
     std::vector<float> heights;     // a terrain shape reads these in place
@@ -188,6 +213,8 @@ Entry* EntryOf(const btCollisionObject* o) {
 
 struct PhysicsScene::Impl {
     explicit Impl(PhysicsScene& s) : scene(s) {
+        // Moving a collider only updates its box; pairs are found once, in the step.
+        broadphase.m_deferedcollide = true;
         dynamics.getPairCache()->setOverlapFilterCallback(&filter);
         filter.impl = this;
     }
@@ -236,7 +263,7 @@ struct PhysicsScene::Impl {
     }
 
     bool BuildShape(ColliderSlot& s, const Pose& p) {
-        ShapeKey k = KeyOf(*s.collider, p);
+        ShapeKey k = KeyOf(*s.collider, s.kind, p);
         s.key = k;
         s.shape.reset();
         switch (k.kind) {
@@ -302,9 +329,10 @@ struct PhysicsScene::Impl {
     }
 
     int GroupOf(const ColliderSlot& s) const {
-        if (s.body) return kBodyGroup;
-        if (s.moved) return kLoose;
-        return s.collider->isTrigger() ? kFixedTrigger : kFixedSolid;
+        bool moving = s.body || s.moved;
+        if (s.collider->isTrigger()) return moving ? kMovingTrigger : kFixedTrigger;
+        if (s.kind == 3 && !s.body) return kGround;
+        return moving ? kMovingSolid : kFixedSolid;
     }
 
     void AddSingle(ColliderSlot& s, const Pose& p) {
@@ -402,10 +430,10 @@ struct PhysicsScene::Impl {
         body->setAngularVelocity(Bt(w));
         body->setUserPointer(e.get());
         e->owner = &b;
-        e->group = kBodyGroup;
+        e->group = kDynamicSolid;
         btRigidBody* raw = body.get();
         e->object = std::move(body);
-        dynamics.addRigidBody(raw, kBodyGroup, e->colliders.empty() ? 0 : MaskOf(kBodyGroup));
+        dynamics.addRigidBody(raw, kDynamicSolid, e->colliders.empty() ? 0 : MaskOf(kDynamicSolid));
         b.entry = std::move(e);
         ApplyBodyProperties(b);
     }
@@ -464,7 +492,7 @@ struct PhysicsScene::Impl {
         }
         s.badPose = false;
         // A shape field, the scale or a terrain's heights may have changed.
-        bool reshaped = !(KeyOf(*s.collider, p) == s.key);
+        bool reshaped = !(KeyOf(*s.collider, s.kind, p) == s.key);
         if (s.entry != s.single.get()) {
             // Part of a dynamic body, which moves it; a change of shape or of its place in
             // the body rebuilds the compound.
@@ -482,7 +510,7 @@ struct PhysicsScene::Impl {
             dynamics.updateSingleAabb(s.entry->object.get());
         }
         if (moved && wasPosed && !s.moved && !s.body && s.entry) {
-            // It moved: from now on it is a loose collider, not fixed geometry.
+            // It moved: from now on it is a moving collider, not fixed geometry.
             s.moved = s.collider->moved_ = true;
             Regroup(s);
         }
@@ -629,13 +657,13 @@ struct PhysicsScene::Impl {
 
     std::vector<Touch> Gather() {
         std::vector<Touch> touches;
-        std::unordered_map<uint64_t, size_t> index;
         btDispatcher& d = *dynamics.getDispatcher();
         for (int m = 0; m < d.getNumManifolds(); ++m) {
             btPersistentManifold* manifold = d.getManifoldByIndexInternal(m);
             Entry* e0 = EntryOf(manifold->getBody0());
             Entry* e1 = EntryOf(manifold->getBody1());
             if (!e0 || !e1) continue;
+            size_t first = touches.size();  // the touches of this manifold start here
             for (int k = 0; k < manifold->getNumContacts(); ++k) {
                 const btManifoldPoint& pt = manifold->getContactPoint(k);
                 ColliderSlot* c0 = e0->Child(pt.m_index0);
@@ -645,23 +673,36 @@ struct PhysicsScene::Impl {
                 if (pt.getDistance() > (trigger ? 0.0f : kTouching)) continue;
                 uint64_t key = PairKey(c0->id, c1->id);
                 if (!ignored.empty() && ignored.count(key)) continue;
-                auto [it, fresh] = index.try_emplace(key, touches.size());
-                if (fresh) {
+                auto same = [key](const Touch& t) { return t.key == key; };
+                auto it = std::find_if(touches.begin() + first, touches.end(), same);
+                if (it == touches.end()) {
                     bool zeroFirst = c0->id < c1->id;
                     touches.push_back({key, zeroFirst ? c0 : c1, zeroFirst ? c1 : c0, trigger, {}});
+                    it = touches.end() - 1;
                 }
-                Touch& t = touches[it->second];
                 if (trigger) continue;
                 // Bullet's normal points from body 1 towards body 0.
                 glm::vec3 n = Glm(pt.m_normalWorldOnB);
-                if (t.a != c0) n = -n;
+                if (it->a != c0) n = -n;
                 glm::vec3 p =
                     0.5f * (Glm(pt.getPositionWorldOnA()) + Glm(pt.getPositionWorldOnB()));
-                t.contacts.push_back({p, n, float(pt.getDistance())});
+                it->contacts.push_back({p, n, float(pt.getDistance())});
             }
         }
         std::sort(touches.begin(), touches.end(),
                   [](const Touch& x, const Touch& y) { return x.key < y.key; });
+        // A pair may span several manifolds (compound children): merge them.
+        size_t out = 0;
+        for (size_t i = 0; i < touches.size(); ++i) {
+            if (out > 0 && touches[out - 1].key == touches[i].key) {
+                auto& into = touches[out - 1].contacts;
+                into.insert(into.end(), touches[i].contacts.begin(), touches[i].contacts.end());
+                continue;
+            }
+            if (out != i) touches[out] = std::move(touches[i]);
+            ++out;
+        }
+        touches.resize(out);
         return touches;
     }
 
@@ -707,10 +748,13 @@ struct PhysicsScene::Impl {
         std::vector<ComponentRef<Behaviour>> out;
         auto add = [&](GameObject& o) {
             for (auto& comp : o.components())
-                if (auto* b = dynamic_cast<Behaviour*>(comp.get())) out.emplace_back(b);
+                if (comp->type().isBehaviour) out.emplace_back(static_cast<Behaviour*>(comp.get()));
         };
         add(c.gameObject());
-        if (Rigidbody* rb = c.attachedRigidbody())
+        // The scene knows the body of a collider it holds; others are looked up.
+        Rigidbody* rb =
+            c.slot_ ? (c.slot_->body ? c.slot_->body->body : nullptr) : c.attachedRigidbody();
+        if (rb)
             if (&rb->gameObject() != &c.gameObject()) add(rb->gameObject());
         return out;
     }
@@ -839,6 +883,7 @@ void PhysicsScene::Add(Collider& c) {
     auto s = std::make_unique<ColliderSlot>();
     s->collider = &c;
     s->moved = c.moved_;
+    s->kind = KindOf(c);
     if (!c.physicsId_) c.physicsId_ = impl_->nextId++;
     s->id = c.physicsId_;
     c.slot_ = s.get();

@@ -1,0 +1,1 @@
+deadgaze_add_bench(bench_physics SOURCES physics/TriggerBench.cpp LIBS engine_physics engine_terrain)
