@@ -63,6 +63,7 @@ void NavigationSystem::Add(NavAgent& agent) {
     grid_.reserve(agents_.size());
     push_.reserve(agents_.size());
     slide_.reserve(agents_.size());
+    contacts_.reserve(agents_.size());
     queue_.reserve(agents_.size());
 }
 
@@ -339,34 +340,49 @@ uint32_t NavigationSystem::CellOf(glm::vec3 p) const {
 
 // Keeps agents from walking into each other: overlapping pairs are pushed apart, each by half
 // the overlap, measured before any of them moves so the order of agents does not matter.
+// Each pair is met once, from the grid entry that sorts first: the rest of its own cell,
+// then the cell above it and the next column.
 void NavigationSystem::Separate() {
     push_.assign(bodies_.size(), glm::vec3(0.f));
     slide_.assign(bodies_.size(), glm::vec3(0.f));
+    contacts_.assign(bodies_.size(), 0);
     auto byKey = [](const Cell& c, uint32_t k) { return c.key < k; };
-    for (int i = 0; i < int(bodies_.size()); ++i) {
+    auto meet = [&](int i, int j) {
         const Body& a = bodies_[i];
-        int cx = int(std::floor(a.pos.x / cellSize_)), cz = int(std::floor(a.pos.z / cellSize_));
-        int contacts = 0;
-        for (int dx = -1; dx <= 1 && contacts < kMaxContacts; ++dx) {
-            // The three cells of a column have consecutive keys: one search finds them all.
-            uint32_t lo = CellKey(cx + dx, cz - 1), hi = CellKey(cx + dx, cz + 1);
-            auto it = std::lower_bound(grid_.begin(), grid_.end(), lo, byKey);
-            for (; it != grid_.end() && it->key <= hi; ++it) {
-                if (it->agent == i) continue;
-                const Body& b = bodies_[it->agent];
-                glm::vec3 d = a.pos - b.pos;
-                if (std::fabs(d.y) > std::max(a.height, b.height)) continue;
-                d.y = 0;
-                float dist2 = d.x * d.x + d.z * d.z, reach = a.radius + b.radius;
-                if (dist2 >= reach * reach) continue;
-                float dist = std::sqrt(dist2);
-                glm::vec3 n = dist > 1e-4f ? d / dist : glm::vec3(i < it->agent ? 1.f : -1.f, 0, 0);
-                push_[i] += n * (0.5f * (reach - dist));
-                // Walking into a body it touches is cut to sliding past it.
-                float into = -glm::dot(a.vel, n);
-                if (into > 0) slide_[i] += n * into;
-                if (++contacts == kMaxContacts) break;
-            }
+        const Body& b = bodies_[j];
+        glm::vec3 d = a.pos - b.pos;
+        if (std::fabs(d.y) > std::max(a.height, b.height)) return;
+        d.y = 0;
+        float dist2 = d.x * d.x + d.z * d.z, reach = a.radius + b.radius;
+        if (dist2 >= reach * reach) return;
+        float dist = std::sqrt(dist2);
+        glm::vec3 n = dist > 1e-4f ? d / dist : glm::vec3(i < j ? 1.f : -1.f, 0, 0);
+        glm::vec3 half = n * (0.5f * (reach - dist));
+        push_[i] += half;
+        push_[j] -= half;
+        // Walking into a body it touches is cut to sliding past it.
+        if (float into = -glm::dot(a.vel, n); into > 0) slide_[i] += n * into;
+        if (float into = glm::dot(b.vel, n); into > 0) slide_[j] -= n * into;
+        ++contacts_[i];
+        ++contacts_[j];
+    };
+    for (size_t g = 0; g < grid_.size(); ++g) {
+        const int i = grid_[g].agent;
+        const uint32_t key = grid_[g].key;
+        for (size_t h = g + 1; h < grid_.size() && grid_[h].key == key; ++h)
+            if (contacts_[i] < kMaxContacts && contacts_[grid_[h].agent] < kMaxContacts)
+                meet(i, grid_[h].agent);
+        const glm::vec3 p = bodies_[i].pos;
+        const int cx = int(std::floor(p.x / cellSize_)), cz = int(std::floor(p.z / cellSize_));
+        // The cell above in this column, then the three cells of the next column: their keys
+        // are consecutive, so one search finds each run.
+        const uint32_t runs[2][2] = {{CellKey(cx, cz + 1), CellKey(cx, cz + 1)},
+                                     {CellKey(cx + 1, cz - 1), CellKey(cx + 1, cz + 1)}};
+        for (const auto& run : runs) {
+            auto it = std::lower_bound(grid_.begin(), grid_.end(), run[0], byKey);
+            for (; it != grid_.end() && it->key <= run[1]; ++it)
+                if (contacts_[i] < kMaxContacts && contacts_[it->agent] < kMaxContacts)
+                    meet(i, it->agent);
         }
     }
 }

@@ -95,6 +95,7 @@ class NavigationSystem : public Subsystem {
     std::vector<Body> bodies_;  // the live agents' state at the start of the step
     std::vector<NavAgent*> live_;
     std::vector<glm::vec3> push_, slide_;
+    std::vector<int> contacts_;
     float cellSize_ = 2.f;
 };
 
