@@ -7,6 +7,7 @@
 
 #include "app/Play.h"
 #include "engine/core/SceneFile.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/store/SettingsStore.h"
 #include "game/Engine.h"
@@ -222,6 +223,7 @@ std::string DefaultScene(const Options& o) {
 int RunHeadless(const Options& o) {
     if (o.scene.empty()) return Usage("run needs --scene NAME");
     if (o.frames < 0) return Usage("run needs --frames N");
+    engine::SelectNullAudioDriver();
     engine::World world(o.seed);
     world.log().SetCapture(false);
     world.log().SetEcho(stdout);

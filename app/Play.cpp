@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
@@ -101,6 +102,7 @@ int Play(engine::World& world, const PlayOptions& o) {
         world.log().Write("no window (" + error + "): playing headless");
     }
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    engine::SelectNullAudioDriver();  // headless: the sound plays to no device, in step
     auto target = engine::OffscreenTarget::Create(o.width, o.height, &error);
     if (!target) {
         world.log().Write("cannot draw headless (" + error + ")");

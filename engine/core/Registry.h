@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,6 +106,9 @@ class Type {
     template <class F, class C>
     Type& field(std::string name, F C::*member) {
         static_assert(std::is_base_of_v<C, T>);
+        // A scene file's component already uses these keys for itself.
+        if (name == "type" || name == "enabled")
+            throw std::logic_error("a field may not be named \"" + name + "\"");
         FieldInfo f;
         f.name = std::move(name);
         f.kind = FieldTraits<F>::Kind();

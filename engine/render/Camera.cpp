@@ -83,7 +83,8 @@ void FieldTraits<LightShadows>::Read(const nlohmann::json& j, LightShadows& f, F
 }
 
 void Light::Describe(Type<Light>& t) {
-    t.field("type", &Light::type);
+    // "type" names the component itself in scene files.
+    t.field("lightType", &Light::type);
     t.field("intensity", &Light::intensity);
     t.field("range", &Light::range);
     t.field("spotAngle", &Light::spotAngle);
