@@ -1,0 +1,257 @@
+// The zombie behaviours on the standard chase workload (bench/workload): N zombies built as in
+// the level (agent, clips, voice, hit reaction, camera shake, body capsule with its trigger,
+// two strike volumes) chase the player round its ring, strike when they reach it, and the
+// player's trigger counts the strike volumes that touch it. No rendering.
+//
+// Figures per frame of 1/60 s, over 600 frames after 60 of warm-up:
+//   behaviours_ms   the Update and after-update phases of the zombies' behaviours alone,
+//                   timed by a clock behaviour on each side of them (the world calls
+//                   behaviours in creation order)
+//   frame_ms        the whole frame: behaviours, timed sequences, navigation, physics,
+//                   animation and audio
+//   behaviour_allocs, frame_allocs   heap allocations per frame in the same two spans
+//   strike_cycles   strike cycles started per frame (each starts two timed sequences)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "../nav/AllocationCount.h"
+#include "../nav/ChaseScene.h"
+#include "engine/anim/Animation.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/PhysicsScene.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+#include "game/level/StageManager.h"
+#include "game/player/CameraShake.h"
+#include "game/player/PlayerHealth.h"
+#include "game/zombies/ZombieLife.h"
+#include "game/zombies/ZombieLogic.h"
+
+using namespace engine;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Notes the time and the allocation count when its phase reaches it.
+struct PhaseMark : Behaviour {
+    Clock::time_point update, late;
+    long updateAllocs = 0, lateAllocs = 0;
+    void Update() override {
+        updateAllocs = AllocationCount();
+        update = Clock::now();
+    }
+    void LateUpdate() override {
+        lateAllocs = AllocationCount();
+        late = Clock::now();
+    }
+};
+
+// The player's trigger: counts the strike volumes that touch it, and casts its ray.
+struct PlayerSensor : Behaviour {
+    chase::ChaseDriver* driver = nullptr;
+    long blows = 0, rayHits = 0;
+    void OnTriggerEnter(Collider& other) override {
+        blows += other.gameObject().CompareTag("Hurt");
+    }
+    void FixedUpdate() override {
+        const glm::vec3 from = transform().position() + glm::vec3(0, 0.5f, 0);
+        if (world().Service<PhysicsScene>().Raycast(from, driver->Heading(world().time().time),
+                                                    100.f))
+            ++rayHits;
+    }
+};
+
+std::vector<std::shared_ptr<AnimationClip>> ZombieClips() {
+    std::vector<std::shared_ptr<AnimationClip>> clips;
+    for (const char* name :
+         {"Walk", "WalkAxe", "WalkBottle", "Run", "RunBottle", "Attack", "Kick", "AttackBottle",
+          "AttackAxe", "Idle", "Idle2", "Hit", "Death01", "Death22", "Death11"}) {
+        auto c = std::make_shared<AnimationClip>();
+        c->name = name;
+        c->length = 1.5f;
+        c->wrapMode = std::string_view(name).starts_with("Death") || name == std::string("Hit")
+                          ? WrapMode::Once
+                          : WrapMode::Loop;
+        clips.push_back(c);
+    }
+    return clips;
+}
+
+AudioClipRef Silence() {
+    auto clip = std::make_shared<AudioClip>();
+    clip->sampleRate = 100;
+    clip->channels = 1;
+    clip->samples.assign(50, 0);
+    return AudioClipRef(clip);
+}
+
+AudioSource& Voice(GameObject& o) {
+    auto& s = o.AddComponent<AudioSource>();
+    s.playOnAwake = false;
+    return s;
+}
+
+void Kinematic(GameObject& o) {
+    auto& body = o.AddComponent<Rigidbody>();
+    body.isKinematic = true;
+    body.useGravity = false;
+}
+
+void MakeZombie(GameObject& o, int i, const chase::Workload& work,
+                const std::vector<std::shared_ptr<AnimationClip>>& clips,
+                const AudioClipRef& sound) {
+    const float radius = work.doc["agent_capsule"]["radius"].get<float>();
+    const float height = work.doc["agent_capsule"]["height"].get<float>();
+    o.SetTag("Enemy");
+    auto& agent = o.AddComponent<NavAgent>();
+    agent.radius = radius;
+    agent.height = height;
+    auto& anim = o.AddComponent<Animation>();
+    anim.playAutomatically = false;
+    for (const auto& c : clips) anim.AddClip(c);
+    Voice(o);
+    o.AddComponent<game::CameraShake>();
+    Kinematic(o);
+    auto& capsule = o.AddComponent<CapsuleCollider>();
+    capsule.radius = radius;
+    capsule.height = height;
+    capsule.center = {0, height / 2, 0};
+    auto& sense = o.AddComponent<SphereCollider>();
+    sense.radius = work.doc["agent_sense_radius"].get<float>();
+    sense.center = {0, height / 2, 0};
+    sense.SetTrigger(true);
+
+    auto& z = o.AddComponent<game::ZombieLogic>();
+    o.AddComponent<game::ZombieLife>();
+    z.RandomMoves = true;
+    z.Bottle = i % 4 == 1;
+    z.SledgeHammer = i % 7 == 3;
+    z.Bottle = z.Bottle && !z.SledgeHammer;
+    z.ZombieVoices = {sound, sound, sound};
+    z.HitSwooshes = {sound, sound};
+    z.ZombieFoot = z.ZombieDead = z.SledgeImpact = sound;
+    for (int k = 0; k < 2; ++k) {
+        GameObject& strike = o.world().CreateObject("Strike", &o.transform());
+        strike.SetTag("Hurt");
+        strike.transform().SetLocalPosition({0, 1, 0.6f});
+        auto& box = strike.AddComponent<BoxCollider>();
+        box.size = {0.3f, 0.3f, 0.6f};
+        box.SetTrigger(true);
+        strike.SetActive(false);
+        z.KickColliders.emplace_back(&strike);
+        GameObject& channel = o.world().CreateObject("Channel", &o.transform());
+        Voice(channel);
+        (k ? z.ChannelSFX_2 : z.ChannelSFX_1) = &channel;
+    }
+}
+
+void BM_ZombiesChase(benchmark::State& state) {
+    static const chase::Workload work = chase::Load("hills");
+    static const auto clips = ZombieClips();
+    const AudioClipRef sound = Silence();
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        World world;
+        world.Service<AudioSystem>().UseDevice(std::make_unique<SilentDevice>());
+        chase::ChaseDriver* driver = chase::Spawn(world, work, 0);  // the mesh and the player
+        if (!driver) {
+            state.SkipWithError("no navigation mesh");
+            return;
+        }
+        for (const NavBox& b : work.geometry.boxes) {
+            GameObject& o = world.CreateObject("Obstacle");
+            o.transform().SetPosition(b.center);
+            auto& box = o.AddComponent<BoxCollider>();
+            box.size = b.halfExtents * 2.f;
+            box.navObstacle = true;
+        }
+        GameObject& player = driver->player->gameObject();
+        player.SetTag("Player");
+        Kinematic(player);
+        player.AddComponent<CapsuleCollider>().radius = 0.5f;
+        auto& trigger = player.AddComponent<SphereCollider>();
+        trigger.radius = work.doc["player_trigger_radius"].get<float>();
+        trigger.SetTrigger(true);
+        auto& sensor = player.AddComponent<PlayerSensor>();
+        sensor.driver = driver;
+        // The zombies read the rig's health; its own rules (damage, game over) stay off.
+        player.AddComponent<game::PlayerHealth>().SetEnabled(false);
+        world.CreateObject("Main Camera", &player.transform());
+        auto& stage = world.CreateObject("StageManager").AddComponent<game::StageManager>();
+        stage.ActivePlayer = &player;
+        stage.SetEnabled(false);
+        world.CreateObject("FakeTarget");
+        Voice(world.CreateObject("SFX"));
+
+        auto& begin = world.CreateObject("Clock").AddComponent<PhaseMark>();
+        for (int i = 0; i < n; ++i) {
+            const chase::AgentSpec& spec = work.agents[size_t(i)];
+            GameObject& o = world.CreateObject("Zombie");
+            o.transform().SetPosition({spec.x, work.Height(spec.x, spec.z), spec.z});
+            MakeZombie(o, i, work, clips, sound);
+        }
+        auto& end = world.CreateObject("Clock").AddComponent<PhaseMark>();
+        std::vector<game::ZombieLogic*> zombies = world.FindObjectsOfType<game::ZombieLogic>();
+        std::vector<char> waiting(zombies.size(), 1);
+        long cycles = 0;
+
+        const float dt = 1.f / 60;
+        world.RunFrames(60, dt);
+        std::vector<double> frameMs, behaviourMs;
+        long frameAllocs = 0, behaviourAllocs = 0;
+        for (int f = 0; f < 600; ++f) {
+            const long a0 = AllocationCount();
+            const auto t0 = Clock::now();
+            world.Tick(dt);
+            const auto t1 = Clock::now();
+            frameAllocs += AllocationCount() - a0;
+            behaviourAllocs +=
+                (end.updateAllocs - begin.updateAllocs) + (end.lateAllocs - begin.lateAllocs);
+            for (size_t i = 0; i < zombies.size(); ++i) {
+                cycles += waiting[i] && !zombies[i]->Waiting;
+                waiting[i] = zombies[i]->Waiting;
+            }
+            frameMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            behaviourMs.push_back(std::chrono::duration<double, std::milli>(
+                                      (end.update - begin.update) + (end.late - begin.late))
+                                      .count());
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        double total = 0, behaviours = 0;
+        for (size_t i = 0; i < frameMs.size(); ++i) {
+            total += frameMs[i];
+            behaviours += behaviourMs[i];
+        }
+        state.SetIterationTime(behaviours / 1000.0);
+        state.counters["behaviours_ms"] = median(behaviourMs);
+        state.counters["behaviours_mean_ms"] = behaviours / 600;
+        state.counters["frame_ms"] = median(frameMs);
+        state.counters["behaviour_allocs"] = double(behaviourAllocs) / 600;
+        state.counters["frame_allocs"] = double(frameAllocs) / 600;
+        state.counters["strike_cycles"] = double(cycles) / 600;
+        state.counters["blows"] = double(sensor.blows);
+        state.counters["faults"] = world.faultCount();
+    }
+}
+BENCHMARK(BM_ZombiesChase)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+BENCHMARK_MAIN();
