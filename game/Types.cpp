@@ -12,6 +12,7 @@ void RegisterTypes(engine::TypeRegistry& types) {
     RegisterPlayerHealthTypes(types);
     RegisterInteractionTypes(types);
     RegisterEnvironmentTypes(types);
+    RegisterZombieTypes(types);
 }
 
 }  // namespace game

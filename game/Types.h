@@ -14,5 +14,6 @@ void RegisterLevelTypes(engine::TypeRegistry& types);
 void RegisterPlayerHealthTypes(engine::TypeRegistry& types);  // player/
 void RegisterInteractionTypes(engine::TypeRegistry& types);  // player/
 void RegisterEnvironmentTypes(engine::TypeRegistry& types);  // environment/
+void RegisterZombieTypes(engine::TypeRegistry& types);       // zombies/
 
 }  // namespace game
