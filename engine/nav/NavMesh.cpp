@@ -118,9 +118,28 @@ class TileBuilder {
         border_ = walkableRadius_ + 3;
     }
 
-    // The tile's Detour data (dtAlloc'd), or null when nothing in it is walkable.
+    // The tile's Detour data (dtAlloc'd), or null when nothing in it is walkable (or, with
+    // `why` set, when the build failed).
     unsigned char* Build(const TileJob& job, int* size, int* polys, std::string* why) {
         rcContext ctx(false);
+        const rcConfig cfg = Config(job);
+        TileBuffers b;
+        const char* failure = Walkable(ctx, cfg, job, b);
+        if (!failure) failure = Polygons(ctx, cfg, b);
+        if (!failure && b.polys && b.polys->npolys > 0) failure = Pack(job, cfg, b, size);
+        if (failure) {
+            if (why) *why = failure;
+            return nullptr;
+        }
+        if (!packed_) return nullptr;
+        *polys = b.polys->npolys;
+        unsigned char* data = packed_;
+        packed_ = nullptr;
+        return data;
+    }
+
+  private:
+    rcConfig Config(const TileJob& job) const {
         rcConfig cfg{};
         cfg.cs = s_.cellSize;
         cfg.ch = s_.cellHeight;
@@ -140,6 +159,7 @@ class TileBuilder {
         cfg.detailSampleDist =
             s_.detailSampleDistance < 0.9f ? 0 : s_.cellSize * s_.detailSampleDistance;
         cfg.detailSampleMaxError = s_.cellHeight * s_.detailSampleMaxError;
+        // The tile with a border of cells around it, so its edges match its neighbours'.
         rcVcopy(cfg.bmin, job.bmin);
         rcVcopy(cfg.bmax, job.bmax);
         cfg.bmin[1] = bmin_[1];
@@ -148,13 +168,16 @@ class TileBuilder {
         cfg.bmin[2] -= cfg.borderSize * cfg.cs;
         cfg.bmax[0] += cfg.borderSize * cfg.cs;
         cfg.bmax[2] += cfg.borderSize * cfg.cs;
+        return cfg;
+    }
 
-        TileBuffers b;
+    // The ground's walkable cells, with the obstacles cut out and an agent's radius kept
+    // from every edge.
+    const char* Walkable(rcContext& ctx, const rcConfig& cfg, const TileJob& job, TileBuffers& b) {
         b.solid = rcAllocHeightfield();
         if (!b.solid || !rcCreateHeightfield(&ctx, *b.solid, cfg.width, cfg.height, cfg.bmin,
                                              cfg.bmax, cfg.cs, cfg.ch))
-            return Fail(why, "out of memory for a heightfield");
-
+            return "out of memory for a heightfield";
         const float* verts = &g_.vertices[0].x;
         const int nverts = int(g_.vertices.size());
         areas_.assign(job.triangles.size(), 0);
@@ -166,7 +189,7 @@ class TileBuilder {
                                 areas_.data());
         if (!rcRasterizeTriangles(&ctx, verts, nverts, tris_.data(), areas_.data(), ntris, *b.solid,
                                   cfg.walkableClimb))
-            return Fail(why, "could not rasterize the ground");
+            return "could not rasterize the ground";
         rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *b.solid);
         rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid);
         rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *b.solid);
@@ -174,7 +197,7 @@ class TileBuilder {
         b.compact = rcAllocCompactHeightfield();
         if (!b.compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb,
                                                      *b.solid, *b.compact))
-            return Fail(why, "could not build a compact heightfield");
+            return "could not build a compact heightfield";
         rcFreeHeightField(b.solid);
         b.solid = nullptr;
 
@@ -187,32 +210,36 @@ class TileBuilder {
                                  RC_NULL_AREA, *b.compact);
         }
         if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *b.compact))
-            return Fail(why, "could not erode the walkable area");
-        if (!rcBuildDistanceField(&ctx, *b.compact))
-            return Fail(why, "could not build the distance field");
+            return "could not erode the walkable area";
+        return nullptr;
+    }
+
+    // Regions, their outlines and the polygons, with a detail mesh for heights.
+    static const char* Polygons(rcContext& ctx, const rcConfig& cfg, TileBuffers& b) {
+        if (!rcBuildDistanceField(&ctx, *b.compact)) return "could not build the distance field";
         if (!rcBuildRegions(&ctx, *b.compact, cfg.borderSize, cfg.minRegionArea,
                             cfg.mergeRegionArea))
-            return Fail(why, "could not build regions");
-
+            return "could not build regions";
         b.contours = rcAllocContourSet();
         if (!b.contours || !rcBuildContours(&ctx, *b.compact, cfg.maxSimplificationError,
                                             cfg.maxEdgeLen, *b.contours))
-            return Fail(why, "could not build contours");
-        if (b.contours->nconts == 0) return nullptr;
-
+            return "could not build contours";
+        if (b.contours->nconts == 0) return nullptr;  // nothing walkable here
         b.polys = rcAllocPolyMesh();
         if (!b.polys || !rcBuildPolyMesh(&ctx, *b.contours, cfg.maxVertsPerPoly, *b.polys))
-            return Fail(why, "could not build polygons");
+            return "could not build polygons";
         b.detail = rcAllocPolyMeshDetail();
         if (!b.detail || !rcBuildPolyMeshDetail(&ctx, *b.polys, *b.compact, cfg.detailSampleDist,
                                                 cfg.detailSampleMaxError, *b.detail))
-            return Fail(why, "could not build the detail mesh");
-        if (b.polys->npolys == 0) return nullptr;
-        if (b.polys->nverts >= 0xffff) return Fail(why, "a tile has too many vertices");
+            return "could not build the detail mesh";
+        if (b.polys->nverts >= 0xffff) return "a tile has too many vertices";
+        return nullptr;
+    }
 
+    // Detour's tile data, into packed_.
+    const char* Pack(const TileJob& job, const rcConfig& cfg, TileBuffers& b, int* size) {
         for (int i = 0; i < b.polys->npolys; ++i)
             b.polys->flags[i] = b.polys->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
-
         dtNavMeshCreateParams p{};
         p.verts = b.polys->verts;
         p.vertCount = b.polys->nverts;
@@ -237,15 +264,7 @@ class TileBuilder {
         p.cs = cfg.cs;
         p.ch = cfg.ch;
         p.buildBvTree = true;
-        unsigned char* data = nullptr;
-        if (!dtCreateNavMeshData(&p, &data, size)) return Fail(why, "could not pack a tile");
-        *polys = b.polys->npolys;
-        return data;
-    }
-
-  private:
-    static unsigned char* Fail(std::string* why, const char* what) {
-        if (why) *why = what;
+        if (!dtCreateNavMeshData(&p, &packed_, size)) return "could not pack a tile";
         return nullptr;
     }
 
@@ -256,6 +275,7 @@ class TileBuilder {
     std::vector<int> tris_;
     std::vector<unsigned char> areas_;
     int walkableHeight_, walkableClimb_, walkableRadius_, border_;
+    unsigned char* packed_ = nullptr;
 };
 
 // Ground triangles facing down are turned over: the ground is walked on from above.
