@@ -1,0 +1,64 @@
+#include "engine/ads/DeviceId.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+bool IsDeviceId(const std::string& s) {
+    if (s.size() != 32) return false;
+    for (char c : s)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+std::string MakeDeviceId() {
+    std::random_device source;
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string id;
+    for (int i = 0; i < 32; ++i) id += "0123456789abcdef"[digit(source)];
+    return id;
+}
+
+}  // namespace
+
+std::string LoadOrMakeDeviceId(const std::string& dir, Log& log) {
+    namespace fs = std::filesystem;
+    const std::string id = [&] {
+        if (dir.empty()) return std::string();
+        std::ifstream in(fs::path(dir) / kDeviceIdFileName);
+        std::string kept;
+        in >> kept;
+        return kept;
+    }();
+    if (IsDeviceId(id)) return id;
+
+    std::string made = MakeDeviceId();
+    if (dir.empty()) {
+        log.Write("ads: no data folder; the device id lasts this run only");
+        return made;
+    }
+    // Written aside and renamed, so a crash never leaves half an identifier behind.
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const fs::path file = fs::path(dir) / kDeviceIdFileName;
+    const fs::path temp = fs::path(dir) / (std::string(kDeviceIdFileName) + ".new");
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << made << '\n';
+        if (!out.flush()) ec = std::make_error_code(std::errc::io_error);
+    }
+    if (!ec) fs::rename(temp, file, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        log.Write("ads: cannot keep the device id in " + dir + "; it lasts this run only");
+    }
+    return made;
+}
+
+}  // namespace engine

@@ -1,0 +1,218 @@
+// The local house-ads service: loads after its delay or fails with its message, banners as
+// strips on the screen's edges, full-screen panels that close by themselves or on a touch,
+// and every event on the main thread, in order, to ads that are still owned.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/ads/Ads.h"
+#include "engine/ads/HouseAds.h"
+#include "engine/ads/MainThreadQueue.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+struct HouseAdsFixture {
+    engine::World world;
+    engine::HouseAds* ads = nullptr;
+    std::vector<std::string> events;
+
+    explicit HouseAdsFixture(engine::HouseAdsConfig config = {0.5f, "", 2.0f}) {
+        auto made = std::make_unique<engine::HouseAds>(world, config);
+        ads = made.get();
+        world.Service<engine::Ads>().Use(std::move(made));
+    }
+    // Records every event of the ad as "<event>" or "<event>: <message>".
+    void Listen(engine::Ad& ad) {
+        auto record = [this](const char* name) {
+            return [this, name](engine::Ad&, const engine::AdEventArgs& a) {
+                events.push_back(a.message.empty() ? name : std::string(name) + ": " + a.message);
+            };
+        };
+        ad.OnAdLoaded = record("loaded");
+        ad.OnAdFailedToLoad = record("failed");
+        ad.OnAdOpening = record("opening");
+        ad.OnAdClosed = record("closed");
+        ad.OnAdLeavingApplication = record("leaving");
+    }
+};
+
+TEST(HouseAds, InterstitialLoadsAfterItsDelayThenCoversTheScreenAndClosesByItself) {
+    HouseAdsFixture f;
+    auto ad = f.ads->CreateInterstitial("house/i");
+    f.Listen(*ad);
+    f.ads->Show(*ad);  // not loaded: nothing
+    f.ads->Load(*ad, engine::AdRequest{});
+    f.world.Run(0.4);
+    EXPECT_FALSE(f.ads->IsLoaded(*ad));
+    EXPECT_THAT(f.events, IsEmpty());
+    f.world.Run(0.2);
+    EXPECT_TRUE(f.ads->IsLoaded(*ad));
+    EXPECT_THAT(f.events, ElementsAre("loaded"));
+
+    f.ads->Show(*ad);
+    EXPECT_FALSE(f.ads->IsLoaded(*ad));  // a shown interstitial is used up
+    engine::GameObject* panel = f.world.Find("House Ad Interstitial");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(f.ads->overlay(*ad), panel);
+    EXPECT_GT(panel->RequireComponent<engine::Canvas>().sortingOrder, 1000);
+    engine::GameObject& cover = panel->transform().Find("Panel")->gameObject();
+    engine::Rect r = engine::ScreenRectOf(cover);
+    EXPECT_EQ(r.min, glm::vec2(0, 0));
+    EXPECT_EQ(r.max, glm::vec2(1280, 720));
+    EXPECT_TRUE(cover.RequireComponent<engine::Image>().raycastTarget);
+
+    f.world.Run(1.9);
+    EXPECT_THAT(f.events, ElementsAre("loaded", "opening"));
+    f.world.Run(0.2);
+    EXPECT_THAT(f.events, ElementsAre("loaded", "opening", "closed"));
+    EXPECT_EQ(f.world.Find("House Ad Interstitial"), nullptr);
+    f.ads->Show(*ad);
+    f.world.Run(0.1);
+    EXPECT_THAT(f.events, ElementsAre("loaded", "opening", "closed"));
+}
+
+// Calls Show when the screen is touched, as a button bound to fireInterstitial would.
+class ShowOnTouch : public engine::Behaviour {
+  public:
+    engine::HouseAds* ads = nullptr;
+    engine::Ad* ad = nullptr;
+    void Update() override {
+        if (world().Service<engine::Input>().GetMouseButtonDown(0)) ads->Show(*ad);
+    }
+};
+
+TEST(HouseAds, ATouchClosesTheRewardedVideoButNotTheTouchThatOpenedIt) {
+    HouseAdsFixture f({0.1f, "", 30.f});
+    auto ad = f.ads->CreateRewardedVideo("house/r");
+    f.Listen(*ad);
+    f.ads->Load(*ad, {});
+    f.world.Run(0.2);
+    auto& button = f.world.CreateObject("Button").AddComponent<ShowOnTouch>();
+    button.ads = f.ads;
+    button.ad = ad.get();
+    auto& input = f.world.Service<engine::Input>();
+
+    input.Touch(true, {640, 360});
+    f.world.RunFrames(2);
+    input.Touch(false);
+    f.world.RunFrames(2);
+    EXPECT_NE(f.world.Find("House Ad Rewarded Video"), nullptr);
+    EXPECT_THAT(f.events, ElementsAre("loaded", "opening"));
+
+    input.Touch(true, {10, 10});
+    f.world.RunFrames(2);
+    EXPECT_THAT(f.events, ElementsAre("loaded", "opening", "closed"));
+    EXPECT_EQ(f.world.Find("House Ad Rewarded Video"), nullptr);
+}
+
+TEST(HouseAds, AFailedLoadRaisesItsMessageAndShowsNothing) {
+    HouseAdsFixture f({0.1f, "offline", 2.f});
+    auto ad = f.ads->CreateBanner("house/b", engine::AdSize::Standard, engine::AdPosition::Top);
+    f.Listen(*ad);
+    f.ads->Load(*ad, {});
+    f.world.Run(0.3);
+    EXPECT_THAT(f.events, ElementsAre("failed: offline"));
+    EXPECT_FALSE(f.ads->IsLoaded(*ad));
+    f.ads->Show(*ad);
+    EXPECT_EQ(f.ads->overlay(*ad), nullptr);
+}
+
+TEST(HouseAds, BannersAreStripsOnTheScreensEdgesUntilDestroyed) {
+    struct Case {
+        engine::AdSize size;
+        engine::AdPosition position;
+        const char* name;
+        engine::Rect rect;  // on the 1280 x 720 screen: 50 of 360 units high
+    } cases[] = {
+        {engine::AdSize::Standard,
+         engine::AdPosition::Top,
+         "House Ad Banner Top",
+         {{320, 620}, {960, 720}}},
+        {engine::AdSize::Smart,
+         engine::AdPosition::Bottom,
+         "House Ad Banner Bottom",
+         {{0, 0}, {1280, 100}}},
+    };
+    for (const Case& c : cases) {
+        HouseAdsFixture f;
+        auto ad = f.ads->CreateBanner("house/b", c.size, c.position);
+        f.Listen(*ad);
+        f.ads->Load(*ad, {});
+        f.world.Run(0.6);
+        f.ads->Show(*ad);
+        engine::GameObject* root = f.world.Find(c.name);
+        ASSERT_NE(root, nullptr) << c.name;
+        engine::Rect r = engine::ScreenRectOf(root->transform().Find("Strip")->gameObject());
+        EXPECT_NEAR(r.min.x, c.rect.min.x, 0.01f) << c.name;
+        EXPECT_NEAR(r.min.y, c.rect.min.y, 0.01f) << c.name;
+        EXPECT_NEAR(r.max.x, c.rect.max.x, 0.01f) << c.name;
+        EXPECT_NEAR(r.max.y, c.rect.max.y, 0.01f) << c.name;
+
+        f.ads->Destroy(*ad);
+        f.ads->Load(*ad, {});  // a destroyed ad is forgotten: nothing more happens
+        f.world.Run(1.0);
+        EXPECT_EQ(f.world.Find(c.name), nullptr) << c.name;
+        EXPECT_THAT(f.events, ElementsAre("loaded")) << c.name;
+    }
+}
+
+// A panel up when its placement goes with the scene plays to its end and raises nothing,
+// while a banner whose placement is gone leaves the screen.
+TEST(HouseAds, OverlaysOutliveOrFollowTheirAdsAcrossASceneChange) {
+    HouseAdsFixture f({0.1f, "", 1.f});
+    f.world.AddScene("next", [](engine::World&) {});
+    auto full = f.ads->CreateInterstitial("house/i");
+    auto banner = f.ads->CreateBanner("house/b", engine::AdSize::Smart, engine::AdPosition::Top);
+    f.Listen(*full);
+    f.ads->Load(*full, {});
+    f.ads->Load(*banner, {});
+    f.world.Run(0.2);
+    f.ads->Show(*full);
+    f.ads->Show(*banner);
+    f.world.LoadScene("next");
+    full.reset();
+    banner.reset();
+    f.world.RunFrames(2);
+    EXPECT_NE(f.world.Find("House Ad Interstitial"), nullptr);
+    EXPECT_EQ(f.world.Find("House Ad Banner Top"), nullptr);
+    f.world.Run(1.0);
+    EXPECT_EQ(f.world.Find("House Ad Interstitial"), nullptr);
+    EXPECT_THAT(f.events, ElementsAre("loaded"));
+}
+
+TEST(MainThreadQueue, RaisesOtherThreadsEventsOnlyWhenDelivered) {
+    engine::MainThreadQueue queue;
+    auto ad = std::make_shared<engine::Ad>(engine::AdKind::Interstitial, "u");
+    auto gone = std::make_shared<engine::Ad>(engine::AdKind::Interstitial, "v");
+    std::vector<std::string> seen;
+    std::thread::id raisedOn;
+    ad->OnAdFailedToLoad = [&](engine::Ad& sender, const engine::AdEventArgs& a) {
+        EXPECT_EQ(&sender, ad.get());
+        seen.push_back(a.message);
+        raisedOn = std::this_thread::get_id();
+    };
+    gone->OnAdLoaded = [&](engine::Ad&, const engine::AdEventArgs&) { seen.push_back("gone"); };
+    std::thread sdk([&] {
+        queue.Post(ad, engine::AdEvent::FailedToLoad, {"first"});
+        queue.Post(gone, engine::AdEvent::Loaded);
+        queue.Post(ad, engine::AdEvent::FailedToLoad, {"second"});
+    });
+    sdk.join();
+    gone.reset();
+    EXPECT_THAT(seen, IsEmpty());
+    queue.Deliver();
+    EXPECT_THAT(seen, ElementsAre("first", "second"));
+    EXPECT_EQ(raisedOn, std::this_thread::get_id());
+    EXPECT_TRUE(queue.empty());
+}
+
+}  // namespace
