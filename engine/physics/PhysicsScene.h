@@ -9,9 +9,9 @@
 // colliders it was overlapping get OnTriggerExit with it at the next step. A destroyed
 // collider ends its contacts silently (there is nothing left to pass to an exit).
 // Only pairs that can respond or report are tested. Colliders without a rigid body that
-// have never moved are fixed geometry and never meet each other (a large trigger zone over
-// many walls costs nothing). Solids that move without a dynamic body (kinematic bodies,
-// colliders moved by script) meet triggers and dynamic bodies only. The terrain meets
+// have not moved since their first step are fixed geometry and never meet each other (a large
+// trigger zone over many walls costs nothing). Solids that move without a dynamic body (kinematic
+// bodies, colliders moved by script) meet triggers and dynamic bodies only. The terrain meets
 // dynamic bodies only: triggers and kinematic colliders sliding over it never report it.
 // OnCollisionEnter therefore always involves a dynamic body.
 //
