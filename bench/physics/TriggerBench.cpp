@@ -164,11 +164,14 @@ void BM_TriggersAndRayPerStep(benchmark::State& state) {
     // frames, then each iteration times the next 600 frames (500 physics steps).
     const float frame = 1.0f / 60;
     world.RunFrames(60, frame);
-    double seconds = 0;
+    double seconds = 0, pairs = 0;
     long frames = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        for (int f = 0; f < 600; ++f) world.Tick(frame);
+        for (int f = 0; f < 600; ++f) {
+            world.Tick(frame);
+            pairs += double(world.Service<PhysicsScene>().touchingPairs());
+        }
         double spent =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(spent);
@@ -177,6 +180,7 @@ void BM_TriggersAndRayPerStep(benchmark::State& state) {
     }
     state.counters["ms_per_frame"] = 1e3 * seconds / double(frames);
     state.counters["us_per_step"] = 1e6 * seconds / (double(frames) * 50 / 60);
+    state.counters["pairs"] = pairs / double(frames);
     state.counters["enters"] = double(player.enters);
     state.counters["exits"] = double(player.exits);
     state.counters["rayHits"] = double(player.rays);

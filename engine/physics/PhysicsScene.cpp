@@ -940,6 +940,10 @@ void PhysicsScene::SyncTransforms() {
     impl_->Sync();
 }
 
+size_t PhysicsScene::touchingPairs() const {
+    return impl_->touching.size();
+}
+
 void PhysicsScene::FixedStep(float dt) {
     if (!(dt > 0) || !std::isfinite(dt)) return;
     impl_->Sync();

@@ -71,6 +71,9 @@ class PhysicsScene : public Subsystem {
     void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
     bool IsIgnoringCollision(const Collider& a, const Collider& b) const;
 
+    // How many collider pairs touched or overlapped after the last step.
+    size_t touchingPairs() const;
+
     // Takes the scene's changes in now (moved objects, new colliders), as each step does.
     void SyncTransforms();
 
