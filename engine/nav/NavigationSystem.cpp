@@ -61,6 +61,7 @@ void NavigationSystem::Add(NavAgent& agent) {
     live_.reserve(agents_.size());
     bodies_.reserve(agents_.size());
     grid_.reserve(agents_.size());
+    gridScratch_.reserve(agents_.size());
     push_.reserve(agents_.size());
     slide_.reserve(agents_.size());
     contacts_.reserve(agents_.size());
@@ -329,9 +330,16 @@ void NavigationSystem::BuildGrid() {
     // Cells as wide as the widest pair's reach: touching agents are in neighbouring cells.
     cellSize_ = 2.f * widest;
     for (int i = 0; i < int(bodies_.size()); ++i) grid_.push_back({CellOf(bodies_[i].pos), i});
-    std::sort(grid_.begin(), grid_.end(), [](const Cell& a, const Cell& b) {
-        return a.key < b.key || (a.key == b.key && a.agent < b.agent);
-    });
+    // A stable radix sort, a byte at a time: linear in the agents, and entries of one cell
+    // stay in agent order.
+    gridScratch_.resize(grid_.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        size_t count[257] = {};
+        for (const Cell& c : grid_) ++count[((c.key >> shift) & 0xff) + 1];
+        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+        for (const Cell& c : grid_) gridScratch_[count[(c.key >> shift) & 0xff]++] = c;
+        grid_.swap(gridScratch_);
+    }
 }
 
 uint32_t NavigationSystem::CellOf(glm::vec3 p) const {

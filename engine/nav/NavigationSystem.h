@@ -87,7 +87,7 @@ class NavigationSystem : public Subsystem {
         uint32_t key;
         int agent;
     };
-    std::vector<Cell> grid_;  // live agents sorted by grid cell
+    std::vector<Cell> grid_, gridScratch_;  // live agents sorted by grid cell
     struct Body {
         glm::vec3 pos, vel;
         float radius, height;
