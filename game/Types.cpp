@@ -13,6 +13,7 @@ void RegisterTypes(engine::TypeRegistry& types) {
     RegisterInteractionTypes(types);
     RegisterEnvironmentTypes(types);
     RegisterZombieTypes(types);
+    RegisterAdsTypes(types);
 }
 
 }  // namespace game

@@ -15,5 +15,6 @@ void RegisterPlayerHealthTypes(engine::TypeRegistry& types);  // player/
 void RegisterInteractionTypes(engine::TypeRegistry& types);  // player/
 void RegisterEnvironmentTypes(engine::TypeRegistry& types);  // environment/
 void RegisterZombieTypes(engine::TypeRegistry& types);       // zombies/
+void RegisterAdsTypes(engine::TypeRegistry& types);          // ads/
 
 }  // namespace game
