@@ -155,15 +155,55 @@ TEST(ZombieChase, TurnsToTheDecoyWhenThePlayerDiesAndStrikesThereWithoutShaking)
     EXPECT_GE(swooshes, 3);
 }
 
-TEST(ZombieChase, FollowsWithoutStrikingWhenRandomMovesIsClear) {
+struct FlagCase {
+    const char* name;
+    bool randomMoves, stopped, handItem;
+    bool chases, strikes;
+};
+
+// A zombie in reach of the player, with the flags that cut the chase short.
+const FlagCase kFlags[] = {
+    {"Plain", true, false, false, true, true},
+    {"RandomMovesClear", false, false, false, true, false},
+    {"HandItem", true, false, true, true, false},
+    {"Stopped", true, true, false, false, false},
+};
+
+class ChaseFlags : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(ChaseFlags, DecideWhetherTheZombieFollowsAndStrikes) {
+    const FlagCase& c = GetParam();
     ZombieWorld w;
-    w.player->transform().SetPosition({0, 0, 2});
-    Zombie z = w.AddZombie({0, 0, 0}, [](Zombie& z) { z.logic->RandomMoves = false; });
+    w.player->transform().SetPosition({0, 0, 4});
+    Zombie z = w.AddZombie({0, 0, 0}, [&](Zombie& z) {
+        z.logic->RandomMoves = c.randomMoves;
+        z.logic->Stopped = c.stopped;
+        z.logic->HandItem = c.handItem;
+    });
     w.world.Run(3);
-    EXPECT_TRUE(z.logic->Waiting);
-    EXPECT_FALSE(z.kick[0]->activeSelf());
-    EXPECT_TRUE(w.sounds.empty());
-    EXPECT_LE(z.logic->distance(), 5);
+    EXPECT_EQ(z.logic->distance() > 0, c.chases);
+    EXPECT_EQ(z.agent->hasPath() || z.agent->pathPending(), c.chases);
+    EXPECT_EQ(!z.logic->Waiting, c.strikes);
+    if (!c.strikes) {
+        EXPECT_TRUE(w.sounds.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, ChaseFlags, ::testing::ValuesIn(kFlags),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZombieChase, EpilepticZombieTwitchesItsUpperBody) {
+    ZombieWorld w;
+    w.player->transform().SetPosition({0, 0, 40});
+    Zombie z = w.AddZombie({0, 0, 0}, [&](Zombie& z) {
+        z.logic->Epileptic = true;
+        z.logic->upperBody = &w.world.CreateObject("Spine", &z.object->transform());
+    });
+    w.world.Run(1);
+    engine::AnimationState* hit = z.anim->State("Hit");
+    EXPECT_TRUE(hit->enabled);
+    EXPECT_EQ(hit->layer, 5);
+    EXPECT_TRUE(z.anim->IsPlaying("Walk") || z.anim->IsPlaying("Run"));  // the legs go on
 }
 
 }  // namespace

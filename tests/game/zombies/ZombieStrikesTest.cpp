@@ -177,7 +177,9 @@ TEST(StrikeCycles, PlainZombieInReachRedrawsItsStrikeEveryCycle) {
         }
         wasWaiting = z.logic->Waiting;
         // Kick cycles never open a strike volume.
-        if (z.kick[0]->activeSelf()) EXPECT_EQ(z.logic->IDAttack, 0);
+        if (z.kick[0]->activeSelf()) {
+            EXPECT_EQ(z.logic->IDAttack, 0);
+        }
     }
     EXPECT_GT(cycles, 15);
     EXPECT_GT(swings, 3);

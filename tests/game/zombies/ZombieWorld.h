@@ -120,7 +120,9 @@ class ZombieWorld {
 
         player = &world.CreateObject("Player");
         player->SetTag("Player");
+        // The zombies only read the rig's health; its own rules (bar, game over) stay off.
         health = &player->AddComponent<game::PlayerHealth>();
+        health->SetEnabled(false);
         camera = &world.CreateObject("Main Camera", &player->transform());
         stage = &world.CreateObject("StageManager");
         // Only the controller's ActivePlayer is read here; its own start-up (choosing and
