@@ -254,9 +254,14 @@ struct PhysicsScene::Impl {
 
     void Detach(ColliderSlot& s) {
         if (s.entry && s.entry != s.single.get() && s.body) {
-            std::erase(s.body->solids, &s);
-            std::erase(s.entry->colliders, &s);  // the body is rebuilt before its next use
-            s.body->dirty = true;
+            // Leaving a dynamic body: its compound goes at once (it holds this shape) and is
+            // made again, without this collider, before the next step or query.
+            BodySlot& b = *s.body;
+            std::erase(b.solids, &s);
+            for (ColliderSlot* other : b.solids) other->entry = nullptr;
+            b.entry.reset();
+            b.written = false;
+            b.dirty = true;
         }
         s.single.reset();
         s.entry = nullptr;

@@ -29,6 +29,40 @@ TEST(Rigidbody, AKinematicBodyMadeDynamicFalls) {
     EXPECT_FLOAT_EQ(stone.transform().position().y, heldAt);
 }
 
+TEST(Rigidbody, KeepsFallingWhenOneOfItsCollidersLeavesOrTurnsTrigger) {
+    for (bool deactivate : {true, false}) {
+        SCOPED_TRACE(deactivate);
+        PhysicsWorld w;
+        GameObject& crate = w.world.CreateObject("Crate");
+        crate.transform().SetPosition({0, 100, 0});
+        Rigidbody& body = crate.AddComponent<Rigidbody>();
+        GameObject& lid = w.world.CreateObject("Lid", &crate.transform());
+        lid.transform().SetLocalPosition({0, 1, 0});
+        BoxCollider& lidBox = lid.AddComponent<BoxCollider>();
+        GameObject& base = w.world.CreateObject("Base", &crate.transform());
+        BoxCollider& baseBox = base.AddComponent<BoxCollider>();
+        w.Steps(10);
+        if (deactivate)
+            lid.SetActive(false);
+        else
+            lidBox.SetTrigger(true);
+        w.Steps(10);
+        EXPECT_NEAR(body.velocity().y, -9.81f * 0.02f * 20, 1e-3);
+        float y = crate.transform().position().y;
+        auto hit = w.physics.Raycast({0, y + 0.9f, -10}, {0, 0, 1}, INFINITY, kAllLayers);
+        if (deactivate) {
+            EXPECT_FALSE(hit);
+        } else {
+            ASSERT_TRUE(hit);
+            EXPECT_EQ(hit->collider, &lidBox);  // now a trigger, carried by the body
+        }
+        auto low = w.physics.Raycast({0, y, -10}, {0, 0, 1});
+        ASSERT_TRUE(low);
+        EXPECT_EQ(low->collider, &baseBox);
+        EXPECT_EQ(low->gameObject, &crate);
+    }
+}
+
 TEST(Rigidbody, ForceModes) {
     struct Case {
         ForceMode mode;
