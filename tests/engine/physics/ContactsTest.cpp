@@ -140,6 +140,9 @@ TEST(IgnoreCollision, ThePairNoLongerCollidesOrTriggers) {
     w.physics.IgnoreCollision(crate, floor);
     w.physics.IgnoreCollision(crate, zone);
     EXPECT_TRUE(w.physics.IsIgnoringCollision(floor, crate));
+    // The exclusion lasts through a deactivation.
+    floor.gameObject().SetActive(false);
+    floor.gameObject().SetActive(true);
     w.world.Run(1.5);
     EXPECT_LT(crate.transform().position().y, -5);
     EXPECT_THAT(zoneHears.Take(), IsEmpty());
