@@ -19,8 +19,9 @@ engine::GameObject& Rig(engine::World& w, const char* name) {
 }  // namespace
 
 LevelFixture::LevelFixture(LevelOptions opts, int storedMoveMode) : options(opts) {
-    game::RegisterTypes(world.types());
+    // The stand-in takes the placement's name before the game's own types are registered.
     world.types().Add<FakeInterstitial>("AdMobInterstitial");
+    game::RegisterTypes(world.types());
     if (storedMoveMode != 0) world.settings().SetInt("MoveMode", storedMoveMode);
     world.AddScene("start", [](engine::World&) {});
     world.AddScene("CountrySide", [this](engine::World& w) {
