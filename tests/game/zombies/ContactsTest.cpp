@@ -9,6 +9,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "game/zombies/ActionZone.h"
+#include "game/zombies/Attack.h"
 
 using namespace zombietest;
 
@@ -111,5 +112,24 @@ TEST_P(ActionZones, FireOnceOnThePlayerAndSwitchTheActiveRigsMusic) {
 INSTANTIATE_TEST_SUITE_P(Rigs, ActionZones, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "JoystickRig" : "GazeRig");
 });
+
+TEST(Attack, LogsWhatLiesAheadExceptOnLayer8) {
+    for (auto [layer, seen] : {std::pair{0, true}, {8, false}}) {
+        engine::World world;
+        engine::GameObject& wall = world.CreateObject("Wall");
+        wall.SetLayer(layer);
+        wall.transform().SetPosition({0, 0, 50});
+        wall.AddComponent<engine::BoxCollider>().size = {4, 4, 1};
+        world.CreateObject("Eye").AddComponent<game::Attack>();  // looks along +Z
+        world.RunFrames(1);
+        if (seen) {
+            EXPECT_TRUE(world.log().Contains("Did Hit"));
+            EXPECT_TRUE(world.log().Contains("hit Wall (BoxCollider)"));
+        } else {
+            EXPECT_TRUE(world.log().Contains("Did not Hit"));
+            EXPECT_FALSE(world.log().Contains("Did Hit"));
+        }
+    }
+}
 
 }  // namespace
