@@ -36,6 +36,7 @@ const char* kUsage =
     "options for every command:\n"
     "  --assets DIR   the asset folder (default: the one beside the executable, or ./assets)\n"
     "  --data-dir DIR where the settings are kept (also DEADGAZE_DATA_DIR)\n"
+    "  --log FILE     also append the log to FILE\n"
     "  --shots DIR    write screenshots (PNG) into DIR\n"
     "  --shot-every S a screenshot every S seconds of game time\n";
 
@@ -72,6 +73,7 @@ struct Options {
     double seconds = 0;
     std::string shotsDir;
     double shotEvery = 0;
+    std::string logFile;
 };
 
 bool ParseNumber(const std::string& s, double* out) {
@@ -109,6 +111,8 @@ std::string Parse(const std::vector<std::string>& args, Options* o) {
         } else if (a == "--seconds") {
             if (!value(&v) || !ParseNumber(v, &o->seconds) || o->seconds < 0)
                 return "--seconds needs a number of seconds";
+        } else if (a == "--log") {
+            if (!value(&o->logFile)) return "--log needs a file";
         } else if (a == "--shots") {
             if (!value(&o->shotsDir)) return "--shots needs a folder";
         } else if (a == "--shot-every") {
@@ -183,7 +187,9 @@ int Check(const Options& o) {
 // A world ready to play: the game's types, the assets, the settings store, the log.
 bool SetUpWorld(engine::World& world, const Options& o, const std::string& scene) {
     world.log().SetCapture(false);
-    world.log().SetEcho(stdout);
+    world.log().SetEcho(stderr);
+    if (!o.logFile.empty() && !world.log().OpenFile(o.logFile))
+        std::fprintf(stderr, "deadgaze: cannot write the log to %s\n", o.logFile.c_str());
     world.assets().SetRoot(FindAssets(o.assets));
     OpenSettings(world, o);
     game::RegisterTypes(world.types());
@@ -227,9 +233,12 @@ int RunHeadless(const Options& o) {
     engine::World world(o.seed);
     world.log().SetCapture(false);
     world.log().SetEcho(stdout);
+    if (!o.logFile.empty() && !world.log().OpenFile(o.logFile))
+        return Usage("cannot write the log to " + o.logFile);
     world.assets().SetRoot(FindAssets(o.assets));
     OpenSettings(world, o);
     game::RegisterTypes(world.types());
+    game::ConnectEngine(world);
     std::error_code ec;
     if (!fs::is_regular_file(world.assets().ScenePath(o.scene), ec))
         return Usage("no scene \"" + o.scene + "\" in " + world.assets().root());
