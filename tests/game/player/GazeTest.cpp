@@ -133,6 +133,20 @@ TEST(EyeRaycaster, PressesOnceADwellUntilTheGazeLeavesAllElements) {
     EXPECT_THAT(r.presses->calls, ElementsAre("A", "A"));
 }
 
+// In the headset the centre of one eye's image (half the screen's width) is the gaze.
+TEST(EyeRaycaster, AimsAtTheCentreOfOneEyeInTheHeadset) {
+    Reticle r;
+    Button& a = r.MakeButton("A", 0);
+    XR& xr = r.w.Service<XR>();
+    xr.LoadDeviceByName("cardboard");
+    r.w.Tick(0.02f);
+    xr.SetEnabled(true);
+    ASSERT_EQ(xr.eyeTextureWidth(), 640);
+    r.LookAt(a.gameObject());
+    r.w.Run(1.1);
+    EXPECT_THAT(r.presses->calls, ElementsAre("A"));
+}
+
 TEST(EyeRaycaster, MovingToAnotherElementRestartsTheDwell) {
     Reticle r;
     Button& a = r.MakeButton("A", 0);
