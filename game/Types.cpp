@@ -1,5 +1,7 @@
 #include "game/Types.h"
 
+#include "game/Engine.h"
+
 #include "engine/core/Registry.h"
 
 namespace game {
@@ -7,7 +9,7 @@ namespace game {
 // One line per subsystem folder, each defined in that folder's Types.cpp.
 
 void RegisterTypes(engine::TypeRegistry& types) {
-    (void)types;
+    RegisterEngineTypes(types);
     RegisterLevelTypes(types);
     RegisterPlayerHealthTypes(types);
     RegisterInteractionTypes(types);
