@@ -57,7 +57,7 @@ void RenderTarget::DetachRenderer(Renderer* r) {
 
 bool RenderTarget::CreateContext(bool visible, int w, int h, const std::string& title,
                                  bool fullscreen, std::string* error) {
-    if (!StartSdlVideo(error)) return false;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !StartSdlVideo(error)) return false;
     gl_->sdlVideo = true;
 #if defined(__ANDROID__)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -103,7 +103,8 @@ void RenderTarget::DestroyContext() {
     }
     if (gl_->window) SDL_DestroyWindow(gl_->window);
     gl_->window = nullptr;
-    if (gl_->sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // SDL's video stays up for the life of the process once started: shutting it down
+    // unloads the GL driver, and re-opening a target later would load it again.
     gl_->sdlVideo = false;
 }
 

@@ -19,6 +19,8 @@
 
 namespace engine::testing {
 
+void PinGlDriver();  // keeps the GL driver loaded to the end, for the leak checker
+
 class RenderFixture : public ::testing::Test {
   protected:
     static constexpr int kWidth = 320, kHeight = 180;
@@ -26,6 +28,7 @@ class RenderFixture : public ::testing::Test {
     static void SetUpTestSuite() {
         error_ = new std::string;
         target_ = OffscreenTarget::Create(kWidth, kHeight, error_).release();
+        if (target_) PinGlDriver();
     }
     static void TearDownTestSuite() {
         delete target_;
