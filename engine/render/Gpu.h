@@ -18,7 +18,9 @@ namespace engine::render_detail {
 
 struct Program {
     GLuint id = 0;
-    std::unordered_map<std::string, GLint> uniforms;
+    // Keyed by the name's address: callers pass string literals, so a look-up allocates
+    // nothing and hashes a pointer.
+    std::unordered_map<const char*, GLint> uniforms;
     GLint U(const char* name);
     bool Build(const char* name, const std::string& vertex, const std::string& fragment,
                std::string* error);

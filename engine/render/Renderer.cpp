@@ -448,6 +448,12 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
     glActiveTexture(GL_TEXTURE0);
 
     int maxLights = std::clamp(f.quality.maxPointLights, 0, kMaxLocalLights);
+    struct Pick {
+        Light* l;
+        float score;
+    };
+    std::vector<Pick> picks;
+    picks.reserve(f.locals.size());
     for (const DrawItem& it : items) {
         const Material& m = *it.m;
         glUniformMatrix4fv(p.U("uModel"), 1, GL_FALSE, glm::value_ptr(it.model));
@@ -469,11 +475,7 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
         if (!why.empty() && why != lastError_) world().log().Write(lastError_ = why);
 
         // The strongest few point and spot lights that reach the object.
-        struct Pick {
-            Light* l;
-            float score;
-        };
-        std::vector<Pick> picks;
+        picks.clear();
         for (Light* l : f.locals) {
             float d = glm::length(l->transform().position() - it.centre) - it.radius;
             if (d > l->range) continue;

@@ -328,6 +328,10 @@ TEST_F(RenderPixels, CountersAreKeptPerEye) {
     EXPECT_EQ(stereo.drawCalls[0], mono.drawCalls[0]);
     EXPECT_EQ(stereo.drawCalls[1], stereo.drawCalls[0]);
     EXPECT_EQ(stereo.triangles[1], stereo.triangles[0]);
+    world->Service<XR>().SetEnabled(false);  // the view follows the headset's flag back
+    Frame();
+    EXPECT_EQ(renderer->stats().eyes, 1);
+    EXPECT_FALSE(renderer->stats().distortion);
 }
 
 TEST_F(RenderPixels, AScreenshotIsAPngOfTheFrameTopRowFirst) {
