@@ -473,7 +473,9 @@ void World::Tick(float dt) {
 
 void World::Run(double seconds, float dt) {
     if (!(dt > 0)) return;
-    RunFrames(int(std::ceil(seconds / dt - 1e-6)), dt);
+    // A float frame time is a hair off its decimal (0.02f is 0.0199999996): 0.98 s is 49
+    // frames of it, not 50.
+    RunFrames(int(std::ceil(seconds / dt - 1e-4)), dt);
 }
 
 void World::RunFrames(int frames, float dt) {

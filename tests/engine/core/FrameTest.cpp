@@ -73,6 +73,20 @@ TEST(Frame, FixedStepsFollowTheAccumulatedTime) {
     EXPECT_FLOAT_EQ(w.time().unscaledDeltaTime, 5.f);
 }
 
+TEST(Frame, RunCountsWholeFramesOfTheGivenTime) {
+    struct Case {
+        double seconds;
+        float dt;
+        int64_t frames;
+    };
+    for (Case c : {Case{0.98, 0.02f, 49}, Case{0.04, 0.02f, 2}, Case{1.0, 1.f / 60.f, 60},
+                   Case{0.5, 0.3f, 2}, Case{0.0, 0.02f, 0}}) {
+        World w;
+        w.Run(c.seconds, c.dt);
+        EXPECT_EQ(w.time().frameCount, c.frames) << c.seconds << " s of " << c.dt;
+    }
+}
+
 TEST(Frame, StartRunsOnceOnFirstActivationAndInactiveObjectsGetNoCalls) {
     std::vector<std::string> log;  // outlives the world, which still calls OnDestroy
     World w;
