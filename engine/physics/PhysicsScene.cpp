@@ -749,8 +749,10 @@ struct PhysicsScene::Impl {
 
     // The behaviours that hear about a collider's contacts: on its object and on its rigid
     // body's object.
-    std::vector<ComponentRef<Behaviour>> Listeners(Collider& c) {
-        std::vector<ComponentRef<Behaviour>> out;
+    // The behaviours that hear a collider's contacts, into `out` (reused: a crowd's triggers
+    // report every step, and a fresh list each time would allocate in the steady state).
+    void Listeners(Collider& c, std::vector<ComponentRef<Behaviour>>& out) {
+        out.clear();
         auto add = [&](GameObject& o) {
             for (auto& comp : o.components())
                 if (comp->type().isBehaviour) out.emplace_back(static_cast<Behaviour*>(comp.get()));
@@ -761,10 +763,22 @@ struct PhysicsScene::Impl {
             c.slot_ ? (c.slot_->body ? c.slot_->body->body : nullptr) : c.attachedRigidbody();
         if (rb)
             if (&rb->gameObject() != &c.gameObject()) add(rb->gameObject());
-        return out;
     }
 
+    // One list per nesting depth: a contact callback may itself cause deliveries.
+    std::vector<std::vector<ComponentRef<Behaviour>>> listenerLists;
+    size_t deliveryDepth = 0;
+
     void Deliver(const Event& e) {
+        if (listenerLists.size() <= deliveryDepth) listenerLists.resize(deliveryDepth + 1);
+        std::vector<ComponentRef<Behaviour>> listeners = std::move(listenerLists[deliveryDepth]);
+        ++deliveryDepth;
+        DeliverTo(e, listeners);
+        --deliveryDepth;
+        listenerLists[deliveryDepth] = std::move(listeners);
+    }
+
+    void DeliverTo(const Event& e, std::vector<ComponentRef<Behaviour>>& listeners) {
         for (int side = 0; side < 2; ++side) {
             const ComponentRef<Collider>& self = side ? e.b : e.a;
             const ComponentRef<Collider>& other = side ? e.a : e.b;
@@ -780,7 +794,8 @@ struct PhysicsScene::Impl {
                     for (ContactPoint& p : collision.contacts) p.normal = -p.normal;
                 collision.relativeVelocity = side ? e.va - e.vb : e.vb - e.va;
             }
-            for (const ComponentRef<Behaviour>& ref : Listeners(*self)) {
+            Listeners(*self, listeners);
+            for (const ComponentRef<Behaviour>& ref : listeners) {
                 Behaviour* b = ref.get();
                 if (!b || !b->isActiveAndEnabled() || !other) continue;
                 Collider& o = *other;
