@@ -210,10 +210,12 @@ void BM_StereoAgainstMono(benchmark::State& state) {
     double mono = 0, stereo = 0;
     for (auto _ : state) {
         v.Stereo(false);
-        mono += v.FrameMs();
+        double m = v.FrameMs();
         v.Stereo(true);
-        stereo += v.FrameMs();
-        state.SetIterationTime((mono + stereo) / 1000.0 / double(state.iterations() + 1));
+        double st = v.FrameMs();
+        mono += m;
+        stereo += st;
+        state.SetIterationTime((m + st) / 1000.0);  // one mono and one stereo frame
     }
     double n = double(state.iterations());
     state.counters["mono_ms"] = mono / n;
