@@ -152,6 +152,7 @@ void HouseAds::ShowBanner(Entry& e, const Ad& ad) {
     Text& label = Label(strip, world_, "Label", "DEADGAZE - survive the night", 20, {0, 0}, {1, 1});
     label.color = {0.85f, 0.15f, 0.12f, 1.f};
     e.overlay = &root;
+    e.strip = &strip;
 }
 
 void HouseAds::ShowPanel(Entry& e, const Ad& ad) {
@@ -193,6 +194,7 @@ void HouseAds::RemoveOverlay(Entry& e) {
     if (GameObject* o = e.overlay.get()) world_.Destroy(*o);
     e.overlay = nullptr;
     e.countdown = nullptr;
+    e.strip = nullptr;
 }
 
 void HouseAds::Pump(float dt) {
@@ -204,6 +206,10 @@ void HouseAds::Pump(float dt) {
             RunPanel(e, ad, dt, touched);
         } else if (!ad) {
             RemoveOverlay(e);  // a banner leaves the screen with its placement
+        } else if (e.state == State::Showing && touched && e.strip &&
+                   ScreenRectOf(*e.strip).Contains(input->mousePosition())) {
+            for (AdEvent event : {AdEvent::Opening, AdEvent::LeavingApplication, AdEvent::Closed})
+                queue_.Post(ad, event);
         } else if (e.state == State::Loading && (e.timer -= dt) <= 0) {
             if (config.failure.empty()) {
                 e.state = State::Loaded;

@@ -3,8 +3,10 @@
 // world's unscaled clock (or fails with a set message: tests, an offline run), banners are
 // strips at the top or bottom of the flat screen, and an interstitial or rewarded video is
 // a full-screen panel that closes by itself after a few seconds or on a touch, raising
-// Opening then Closed. The strips and panels are screen-space canvases drawn above
-// everything, kept across scene changes like a real SDK's overlay.
+// Opening then Closed. A touch on a banner opens it as a click-through would: Opening,
+// LeavingApplication, Closed (there is no store page to leave for). The strips and panels are
+// screen-space canvases drawn above everything, kept across scene changes like a real SDK's
+// overlay.
 //
 // The load is a timer rather than a thread: nothing is fetched, a timer is deterministic for
 // tests, and the events still pass through the main-thread queue as a threaded SDK's would.
@@ -63,6 +65,7 @@ class HouseAds : public AdsSdk {
         int64_t shownFrame = -1;  // the touch that showed a panel does not close it
         ObjectRef overlay;
         ObjectRef countdown;  // the panel's "closes in" label
+        ObjectRef strip;      // a banner's strip, which a touch opens
     };
     Entry* Find(const Ad& ad);
     const Entry* Find(const Ad& ad) const;

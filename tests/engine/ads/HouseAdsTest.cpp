@@ -157,11 +157,22 @@ TEST(HouseAds, BannersAreStripsOnTheScreensEdgesUntilDestroyed) {
         EXPECT_NEAR(r.max.x, c.rect.max.x, 0.01f) << c.name;
         EXPECT_NEAR(r.max.y, c.rect.max.y, 0.01f) << c.name;
 
+        // A touch on the strip is a click-through; one beside it is not.
+        auto& input = f.world.Service<engine::Input>();
+        input.Touch(true, {640, 360});
+        f.world.RunFrames(1);
+        input.Touch(false);
+        EXPECT_THAT(f.events, ElementsAre("loaded")) << c.name;
+        input.Touch(true, c.rect.center());
+        f.world.RunFrames(1);
+        input.Touch(false);
+        EXPECT_THAT(f.events, ElementsAre("loaded", "opening", "leaving", "closed")) << c.name;
+
         f.ads->Destroy(*ad);
         f.ads->Load(*ad, {});  // a destroyed ad is forgotten: nothing more happens
         f.world.Run(1.0);
         EXPECT_EQ(f.world.Find(c.name), nullptr) << c.name;
-        EXPECT_THAT(f.events, ElementsAre("loaded")) << c.name;
+        EXPECT_EQ(f.events.size(), 4u) << c.name;
     }
 }
 
