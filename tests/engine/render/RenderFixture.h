@@ -42,6 +42,11 @@ class RenderFixture : public ::testing::Test {
         target = target_;
         target->Resize(kWidth, kHeight);
         world = std::make_unique<World>(7);
+        SetUpWorld();
+    }
+
+    // The renderer and the head camera of a fresh `world`.
+    void SetUpWorld() {
         world->assets().SetRoot(DEADGAZE_ASSETS_DIR);
         renderer = &world->Service<Renderer>();
         renderer->Attach(target);

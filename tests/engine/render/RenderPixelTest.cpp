@@ -9,6 +9,7 @@
 #include "engine/render/HumanoidBody.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -312,6 +313,83 @@ TEST_F(RenderPixels, AWorldCanvasIsAPanelInTheSceneBehindWhatIsNearer) {
         EXPECT_TRUE(Near(At(boxX, y), c.atBox))
             << "depth test " << c.depthTest << ": " << At(boxX, y);
     }
+}
+
+TEST_F(RenderPixels, LitMaterialsTakeTheSunShadowsEmissionAndFog) {
+    // Looking straight down at a white floor with a black block above it; the sun, 30 degrees
+    // off the vertical, throws the block's shadow towards +Z (up the picture).
+    camera->transform().SetPosition({0, 6, 0});
+    camera->transform().SetEulerAngles({90, 0, 0});
+    auto& sun = world->CreateObject("Sun");
+    sun.transform().SetEulerAngles({60, 0, 0});
+    auto& light = sun.AddComponent<Light>();
+    light.type = LightType::Directional;
+    light.shadows = LightShadows::Hard;
+    Box({0, 0, 0}, {1, 1, 1, 1}, {20, 0.1f, 20}, ShaderKind::Lit);
+    GameObject& block = Box({0, 2, 0}, {0, 0, 0, 1}, glm::vec3(1), ShaderKind::Lit);
+    renderer->showReticle = false;
+    QualitySettings& q = world->Service<QualitySettings>();
+    auto floorBeside = [&] { return int(At(kWidth / 2 - 60, kHeight / 2 + 37).r); };
+    auto floorUnder = [&] { return int(At(kWidth / 2, kHeight / 2 + 37).r); };
+
+    q.SetQualityLevel(5);
+    Frame();
+    EXPECT_GT(floorBeside(), 150);
+    EXPECT_LT(floorUnder(), floorBeside() / 2) << "the block's shadow on the floor";
+    q.SetQualityLevel(0);  // no shadows at the lowest level
+    Frame();
+    EXPECT_GT(floorUnder(), 150);
+
+    // The black block glows with its emission keyword on.
+    Material& m = block.GetComponent<MeshRenderer>()->material();
+    auto blockTop = [&] { return At(kWidth / 2, kHeight / 2); };
+    EXPECT_LT(blockTop().g, 20);
+    m.EnableKeyword("_EMISSION");
+    m.SetColor("_EmissionColor", {0, 1, 0, 1});
+    Frame();
+    EXPECT_GT(blockTop().g, 200);
+
+    // Thick fog turns the floor the fog's colour.
+    RenderSettings& rs = world->Service<RenderSettings>();
+    rs.fog = true;
+    rs.fogColor = {0, 0, 1, 1};
+    rs.fogDensity = 2;
+    Frame();
+    EXPECT_TRUE(Near(At(kWidth / 2 - 60, kHeight / 2 + 37), Rgba{0, 0, 255, 255}));
+}
+
+TEST_F(RenderPixels, ATextureOffsetScrollsTheMainTexture) {
+    // Make a texture: a frame whose left half is red and right half green, as a PNG.
+    Box({-1, 0, 1}, {1, 0, 0, 1}, {2, 4, 0.1f});
+    Box({1, 0, 1}, {0, 1, 0, 1}, {2, 4, 0.1f});
+    renderer->showReticle = false;
+    Frame();
+    auto png = std::filesystem::temp_directory_path() / "deadgaze-render-texture.png";
+    ASSERT_TRUE(target->Screenshot(png.string()));
+    world = std::make_unique<World>(7);
+    SetUpWorld();
+
+    // A quad facing the camera shows it; half a texture's offset swaps the halves.
+    GameObject& quad = world->CreateObject("Quad");
+    quad.transform().SetPosition({0, 0, 1});
+    quad.transform().SetLocalScale({1.2f, 0.7f, 1});
+    quad.AddComponent<MeshFilter>().mesh = MeshKind::Quad;
+    auto mat = std::make_shared<Material>(ShaderKind::Unlit);
+    mat->mainTexture = png.string();
+    quad.AddComponent<MeshRenderer>().materials = {mat};
+    renderer->showReticle = false;
+    struct Case {
+        float offset;
+        bool redOnLeft;
+    };
+    for (Case c : {Case{0, true}, Case{0.5f, false}, Case{1, true}}) {
+        mat->SetTextureOffset("_MainTex", {c.offset, 0});
+        Frame();
+        Rgba left = At(kWidth / 2 - 30, kHeight / 2), right = At(kWidth / 2 + 30, kHeight / 2);
+        EXPECT_EQ(left.r > 128, c.redOnLeft) << "offset " << c.offset << ": " << left;
+        EXPECT_EQ(right.g > 128, c.redOnLeft) << "offset " << c.offset << ": " << right;
+    }
+    std::filesystem::remove(png);
 }
 
 TEST_F(RenderPixels, CountersAreKeptPerEye) {
