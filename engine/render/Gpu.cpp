@@ -86,10 +86,10 @@ float Shadow() {
     return s * 0.25;
 }
 
-vec3 Shade(vec3 n, vec3 v, vec3 l, vec3 light, vec3 diffuse, vec3 spec, float shininess) {
+vec3 Shade(vec3 n, vec3 v, vec3 l, vec3 light, vec3 diffuse, vec3 specular, float shininess) {
     float nl = max(dot(n, l), 0.0);
     vec3 h = normalize(l + v);
-    return light * nl * (diffuse + spec * pow(max(dot(n, h), 0.0), shininess));
+    return light * nl * (diffuse + specular * pow(max(dot(n, h), 0.0), shininess));
 }
 
 void main() {
@@ -100,9 +100,9 @@ void main() {
         vec3 v = normalize(uCamPos - vWorld);
         float shininess = exp2(1.0 + 10.0 * uGloss);
         vec3 diffuse = base.rgb * (1.0 - uMetallic);
-        vec3 spec = mix(vec3(0.04), base.rgb, uMetallic) * uGloss;
-        c = uAmbient * (base.rgb + spec * 2.0);  // metals catch some of their surroundings
-        c += Shade(n, v, -uSunDir, uSunColor * Shadow(), diffuse, spec, shininess);
+        vec3 specular = mix(vec3(0.04), base.rgb, uMetallic) * uGloss;
+        c = uAmbient * (base.rgb + specular * 2.0);  // metals catch some of their surroundings
+        c += Shade(n, v, -uSunDir, uSunColor * Shadow(), diffuse, specular, shininess);
         for (int i = 0; i < 4; ++i) {
             if (i >= uPointCount) break;
             vec3 d = uPointPos[i] - vWorld;
@@ -112,7 +112,7 @@ void main() {
             att *= att;
             if (uSpotCos[i] > -1.5)
                 att *= smoothstep(uSpotCos[i], uSpotCos[i] + 0.05, dot(-l, uSpotDir[i]));
-            c += Shade(n, v, l, uPointColor[i] * att, diffuse, spec, shininess);
+            c += Shade(n, v, l, uPointColor[i] * att, diffuse, specular, shininess);
         }
     }
     c += uEmission;

@@ -436,3 +436,34 @@ TEST_F(RenderPixels, AScreenshotIsAPngOfTheFrameTopRowFirst) {
 
 }  // namespace
 }  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+TEST(RenderWindow, AWindowShowsTheFrameAndPumpsItsEvents) {
+    // Under SDL's offscreen driver a window is an EGL surface: the same path as a desktop's.
+    std::string error;
+    auto window = Window::Open({160, 90, "render test", false, false}, &error);
+    if (!window) GTEST_SKIP() << "no window can be opened here: " << error;
+    PinGlDriver();
+    World world;
+    world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
+    auto& renderer = world.Service<Renderer>();
+    renderer.Attach(window.get());
+    renderer.showReticle = false;
+    GameObject& head = world.CreateObject("Main Camera");
+    head.SetTag("MainCamera");
+    auto& cam = head.AddComponent<Camera>();
+    cam.clearFlags = CameraClearFlags::SolidColor;
+    cam.backgroundColor = {0, 0, 1, 1};
+    int events = 0;
+    EXPECT_TRUE(window->PumpEvents([&](const SDL_Event&) { ++events; }));
+    world.Tick(0.02f);
+    EXPECT_GT(window->Pixel(80, 45).b, 200);
+    EXPECT_LT(window->Pixel(80, 45).r, 20);
+    window->Present();
+    renderer.Detach();
+}
+
+}  // namespace
+}  // namespace engine::testing
