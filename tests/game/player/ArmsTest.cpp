@@ -256,7 +256,7 @@ TEST(Arms, ReloadFreezesTheBodyThenRefillsTheTouchGun) {
     rig.w.Run(0.1);
     EXPECT_EQ(rig.gun->BulletsCount, 100);
     EXPECT_EQ(rig.gun->capacity, 150);
-    rig.w.Run(0.5);
+    rig.w.Run(0.56);  // past 1.8 s after the second request
     EXPECT_EQ(rig.gun->BulletsCount, 200);
     EXPECT_EQ(rig.gun->capacity, -50);
     EXPECT_FALSE(rig.control->DontMove);
