@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "app/Autoplay.h"
 #include "app/Play.h"
 #include "engine/core/SceneFile.h"
+#include "engine/ads/Ads.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/store/SettingsStore.h"
@@ -29,6 +31,9 @@ const char* kUsage =
     "                 screen, WASD and the arrows are the stick, C recentres the view\n"
     "  run --headless --scene NAME --frames N [--dt SECONDS] [--seed S]\n"
     "                 load a scene, run N frames and write the log to stdout\n"
+    "  autoplay [--seconds N] [--seed S] [--shots DIR] [--headless] [--fast]\n"
+    "                 the bot plays the level through the head and the touch, then prints\n"
+    "                 one line: seconds, frames, kills, health, ammunition, faults, outcome\n"
     "  check FILE...  report every fault of scene or template files; exit 1 if any\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
@@ -155,6 +160,7 @@ void OpenSettings(engine::World& world, const Options& o) {
         return;
     }
     world.SetSettings(engine::OpenSettingsStore(dir, world.log()));
+    world.Service<engine::Ads>().SetDataDir(dir);  // the device's id lives beside the settings
 }
 
 int Check(const Options& o) {
@@ -272,19 +278,30 @@ int Main(const std::vector<std::string>& args) {
         return RunHeadless(o);
     }
     if (o.command == "play") return PlayScene(o, DefaultScene(o));
-    if (o.command.empty()) {
+    if (o.command == "autoplay" || o.command.empty()) {
         const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-        if (display && !o.headless) return PlayScene(o, DefaultScene(o));
-        // No display: the headless demo, with its screenshots in a folder of its own.
-        Options demo = o;
-        demo.headless = true;
-        demo.fast = true;
-        if (demo.seconds <= 0) demo.seconds = 120;
-        if (demo.shotsDir.empty()) demo.shotsDir = "deadgaze-shots";
-        if (demo.shotEvery <= 0) demo.shotEvery = 10;
-        int rc = PlayScene(demo, DefaultScene(demo));
-        std::printf("deadgaze: screenshots are in %s\n",
-                    fs::absolute(demo.shotsDir).string().c_str());
+        if (o.command.empty() && display && !o.headless) return PlayScene(o, DefaultScene(o));
+        // The bot; with no command and no display, the headless demo with its screenshots.
+        Options a = o;
+        if (o.command.empty()) {
+            a.headless = a.fast = true;
+            if (a.shotsDir.empty()) a.shotsDir = "deadgaze-shots";
+        }
+        AutoplayOptions bot;
+        bot.seconds = a.seconds > 0 ? a.seconds : 120;
+        bot.headless = a.headless;
+        bot.fast = a.fast;
+        bot.width = a.width;
+        bot.height = a.height;
+        bot.shotsDir = a.shotsDir;
+        if (a.shotEvery > 0) bot.shotEvery = a.shotEvery;
+        if (a.headless) engine::SelectNullAudioDriver();
+        engine::World world(a.seed);
+        if (!SetUpWorld(world, a, DefaultScene(a))) return 1;
+        int rc = Autoplay(world, bot);
+        if (!bot.shotsDir.empty())
+            std::printf("deadgaze: screenshots are in %s\n",
+                        fs::absolute(bot.shotsDir).string().c_str());
         return rc;
     }
     return Usage("unknown command " + o.command);
