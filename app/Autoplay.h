@@ -1,0 +1,88 @@
+// The autoplay bot: plays the level as a person in a headset would, through the same inputs a
+// player has (the head's orientation and the screen's touch and keys), never by writing game
+// state. It reads the world only to decide where to look: it gazes at the objectives panel's
+// close button, at the automatic-walking button, then at the nearest zombie that threatens it,
+// so the gaze gun fires, and walks toward the farm and the base between fights.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/Ref.h"
+
+namespace engine {
+class World;
+class GameObject;
+class ScriptedHeadPose;
+}  // namespace engine
+
+namespace app {
+
+struct AutoplayOptions {
+    double seconds = 120;   // of game time
+    std::string shotsDir;   // screenshots go here when set...
+    double shotEvery = 10;  // ...every this many seconds of game time
+    bool headless = false;
+    bool fast = false;
+    int width = 1280, height = 720;
+    std::function<void(engine::World&)> afterFrame;  // tests look at each frame here
+};
+
+struct AutoplayResult {
+    double seconds = 0;
+    long frames = 0;
+    int kills = 0;
+    int health = 0;
+    int bullets = 0;
+    int magazines = 0;
+    int faults = 0;
+    bool down = false;
+    double closedAt = -1;    // game time at which the objectives panel was seen closed
+    double releasedAt = -1;  // ...and the zombies seen released
+    double walkingAt = -1;   // ...and the automatic walking seen on
+    int exitCode = 0;        // of the play loop
+};
+
+class AutoplayBot {
+  public:
+    explicit AutoplayBot(engine::World& world);
+
+    // The bot's hands, before each frame: where the head turns, what it presses.
+    void BeforeFrame(engine::World& world);
+    // After each frame: what it saw happen. True once the player is down.
+    bool AfterFrame(engine::World& world);
+
+    const AutoplayResult& result() const { return result_; }
+    // The closing line: "autoplay: seconds=... outcome=alive|down".
+    std::string Summary(const engine::World& world) const;
+
+  private:
+    enum class Phase { Reading, Closing, Walking, Playing };
+
+    engine::GameObject* Rig(engine::World& world) const;
+    engine::GameObject* Threat(engine::World& world, engine::GameObject& camera) const;
+    void LookAt(engine::World& world, glm::vec3 point);
+    void Turn(float dt);
+    void Read(engine::World& world);
+
+    engine::ScriptedHeadPose* head_ = nullptr;
+    Phase phase_ = Phase::Reading;
+    float yaw_ = 0, pitch_ = 0;          // where the head points now, relative to the rig
+    float wantYaw_ = 0, wantPitch_ = 0;  // where it is turning to
+    double phaseStart_ = 0;
+    bool joystick_ = false;  // the rig in use walks by keys, not by gaze
+    bool walkKeyDown_ = false;
+    int waypoint_ = 0;                     // of the route walked between fights
+    std::vector<engine::ObjectRef> dead_;  // zombies already counted as kills
+    AutoplayResult result_;
+};
+
+// Plays the world's loaded level with the bot for options.seconds and prints the closing line.
+// Returns 0, or 1 after a scene fault or a failure of the play loop.
+int Autoplay(engine::World& world, const AutoplayOptions& options, AutoplayResult* out = nullptr);
+
+}  // namespace app
