@@ -1,4 +1,4 @@
-set(nav_bench_sources nav/ChaseBench.cpp nav/MeshBuildBench.cpp nav/AllocationCount.cpp)
+set(nav_bench_sources nav/ChaseBench.cpp nav/MeshBuildBench.cpp common/AllocationCount.cpp)
 set(nav_bench_libs engine_nav engine_terrain)
 # With the physics module: the chase with each agent's trigger against the player's and a ray
 # per physics step.

@@ -2,40 +2,11 @@
 // allocations of a steady-state frame (counted by replacing the global allocator).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "AllocationCount.h"
 #include "engine/core/World.h"
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t n) {
-    return operator new(n);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    std::free(p);
-}
 
 using namespace engine;
 
@@ -104,12 +75,12 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
         if (i % 10 == 0) t.StartSequence(t.Loop());
     }
     w.RunFrames(10, 1.f / 60.f);
-    long frames = 0, before = allocations.load();
+    long frames = 0, before = AllocationCount();
     for (auto _ : state) {
         w.Tick(1.f / 60.f);
         ++frames;
     }
-    state.counters["allocations_per_frame"] = double(allocations.load() - before) / double(frames);
+    state.counters["allocations_per_frame"] = double(AllocationCount() - before) / double(frames);
 }
 BENCHMARK(BM_SteadyFrameAllocations);
 

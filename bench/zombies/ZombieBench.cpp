@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "../nav/AllocationCount.h"
+#include "AllocationCount.h"
 #include "../nav/ChaseScene.h"
 #include "engine/anim/Animation.h"
 #include "engine/audio/AudioSource.h"
