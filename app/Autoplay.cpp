@@ -12,6 +12,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsScene.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/xr/HeadPose.h"
 #include "engine/xr/XR.h"
 #include "game/level/StageManager.h"
@@ -236,6 +237,8 @@ std::string AutoplayBot::Summary(const engine::World&) const {
 
 int Autoplay(engine::World& world, const AutoplayOptions& options, AutoplayResult* out) {
     AutoplayBot bot(world);
+    if (options.quality >= 0)
+        world.Service<engine::QualitySettings>().SetQualityLevel(options.quality);
     PlayOptions p;
     p.width = options.width;
     p.height = options.height;

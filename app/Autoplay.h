@@ -29,6 +29,7 @@ struct AutoplayOptions {
     bool headless = false;
     bool fast = false;
     int width = 1280, height = 720;
+    int quality = -1;  // a graphics quality level, as the menu would set it; -1 keeps the scene's
     std::function<void(engine::World&)> afterFrame;  // tests look at each frame here
 };
 

@@ -1,0 +1,110 @@
+// The frame cost of the shipped level while the autoplay bot plays it: the logic (behaviours,
+// physics, navigation, animation, audio) and the drawing of the stereo view, each alone, at
+// the start of the play (just after the release) and at its peak (a minute and a half in,
+// when the spawners have added most zombies). Counters: live zombies, draw calls per eye,
+// shadow draw calls and triangles per frame. On a CPU rasteriser read the draw times as a
+// measure of the call count, not of a phone's GPU.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/Autoplay.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/core/World.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Screen.h"
+#include "game/Engine.h"
+#include "game/Types.h"
+#include "game/zombies/ZombieLogic.h"
+
+namespace {
+
+constexpr float kFrame = 1.f / 60.f;
+
+struct Level {
+    engine::World world{1};
+    std::unique_ptr<app::AutoplayBot> bot;
+
+    Level() {
+        engine::SelectNullAudioDriver();
+        world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
+        game::RegisterTypes(world.types());
+        game::ConnectEngine(world);
+        world.LoadSceneNow("CountrySide");
+        bot = std::make_unique<app::AutoplayBot>(world);
+    }
+    void Frame() {
+        bot->BeforeFrame(world);
+        world.Tick(kFrame);
+        bot->AfterFrame(world);
+    }
+    // Plays until `seconds` of game time, or one second past the release for 0.
+    void PlayTo(double seconds) {
+        while (seconds > 0 ? world.time().time < seconds
+                           : (bot->result().releasedAt < 0 ||
+                              world.time().time < bot->result().releasedAt + 1))
+            Frame();
+    }
+    int Zombies() const {
+        int n = 0;
+        for (engine::GameObject* o : world.FindAllWithTag("Enemy"))
+            n += o->GetComponent<game::ZombieLogic>() != nullptr;
+        return n;
+    }
+};
+
+const double kPhaseSeconds[] = {0, 90};
+const char* kPhaseName[] = {"start", "peak"};
+
+void BM_LevelLogic(benchmark::State& state) {
+    Level level;
+    level.PlayTo(kPhaseSeconds[state.range(0)]);
+    for (auto _ : state) level.Frame();
+    state.counters["zombies"] = level.Zombies();
+    state.counters["kills"] = level.bot->result().kills;
+    state.SetLabel(kPhaseName[state.range(0)]);
+}
+BENCHMARK(BM_LevelLogic)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+void BM_LevelRender(benchmark::State& state) {
+    Level level;
+    std::string error;
+    auto target = engine::OffscreenTarget::Create(1280, 720, &error);
+    if (!target) {
+        state.SkipWithError(("no GL context: " + error).c_str());
+        return;
+    }
+    level.PlayTo(kPhaseSeconds[state.range(0)]);
+    auto& renderer = level.world.Service<engine::Renderer>();
+    renderer.Attach(target.get());
+    level.world.Service<engine::Screen>().SetSize(target->width(), target->height());
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        renderer.Render();
+        target->Pixel(0, 0);  // reading a pixel waits for the drawing to finish
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    const engine::FrameStats& s = renderer.stats();
+    state.counters["eyes"] = s.eyes;
+    state.counters["draws_eye0"] = s.drawCalls[0];
+    state.counters["draws_eye1"] = s.drawCalls[1];
+    state.counters["shadow_draws"] = s.shadowDrawCalls;
+    state.counters["tris_frame"] = double(s.totalTriangles());
+    state.counters["zombies"] = level.Zombies();
+    state.SetLabel(std::string(kPhaseName[state.range(0)]) + ", stereo 1280x720");
+    renderer.Detach();
+}
+BENCHMARK(BM_LevelRender)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();
