@@ -27,8 +27,10 @@ class ShotTimer {
     ShotTimer(const PlayOptions& o) : dir_(o.shotsDir), every_(o.shotEvery) {
         if (!dir_.empty()) std::filesystem::create_directories(dir_);
     }
+    // True when a frame that ends at game time `t` is to be kept as a picture.
+    bool Due(double t) const { return !dir_.empty() && every_ > 0 && t + 1e-6 >= next_; }
     void Frame(engine::World& world, engine::RenderTarget& target) {
-        if (dir_.empty() || every_ <= 0 || world.time().time + 1e-6 < next_) return;
+        if (!Due(world.time().time)) return;
         next_ += every_;
         Take(world, target);
     }
@@ -55,6 +57,7 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
     world.Service<engine::Screen>().SetSize(target.width(), target.height());
     auto& input = world.Service<engine::Input>();
     ShotTimer shots(o);
+    const bool drawEveryFrame = window || !o.fast;
     Uint64 last = SDL_GetPerformanceCounter();
     const double frequency = double(SDL_GetPerformanceFrequency());
     bool open = true;
@@ -71,11 +74,25 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
             if (input.GetKeyDown("c")) world.Service<engine::XR>().Recenter();
         }
         if (o.beforeFrame) o.beforeFrame(world);
+        if (!drawEveryFrame) {
+            // Fast and headless: nobody watches, so only the frames kept as pictures (and the
+            // last) are drawn; the game itself runs every frame the same.
+            const double end = world.time().time + dt;
+            const bool last = o.seconds > 0 && end + 1e-6 >= o.seconds;
+            if (shots.Due(end) || last)
+                renderer.Attach(&target);
+            else
+                renderer.Detach();
+        }
         world.Tick(dt);
         shots.Frame(world, target);
         target.Present();
         if (o.seconds > 0 && world.time().time + 1e-6 >= o.seconds) break;
         if (o.done && o.done(world)) break;
+    }
+    if (!drawEveryFrame && renderer.target() != &target) {
+        renderer.Attach(&target);  // the loop ended early, on a frame nobody drew
+        renderer.Render();
     }
     shots.Take(world, target);
     if (!o.shotsDir.empty())
