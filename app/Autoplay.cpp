@@ -65,31 +65,38 @@ engine::GameObject* AutoplayBot::Rig(engine::World& world) const {
     return stage ? stage->ActivePlayer.get() : nullptr;
 }
 
-// The nearest zombie that can hurt the player and that the gaze can reach, else the nearest
-// one at all (to turn toward it); null when none is near.
-engine::GameObject* AutoplayBot::Threat(engine::World& world, engine::GameObject& camera) const {
+// The zombie to shoot: the one already aimed at while it lives and the gaze reaches it, unless
+// another comes much nearer; else the nearest one that can hurt the player and that the gaze
+// reaches (a sledgehammer counts as nearer: its blows cost the most); else the nearest one at
+// all, to turn toward it. Null when none is near.
+engine::GameObject* AutoplayBot::Threat(engine::World& world, engine::GameObject& camera) {
     const glm::vec3 eye = camera.transform().position();
     auto* physics = world.FindService<engine::PhysicsScene>();
     engine::GameObject* seen = nullptr;
     engine::GameObject* any = nullptr;
-    float seenDistance = kThreatRange, anyDistance = kThreatRange;
+    float seenScore = kThreatRange, anyScore = kThreatRange, keptScore = -1;
     for (engine::GameObject* o : world.FindAllWithTag("Enemy")) {
         auto* zombie = o->GetComponent<game::ZombieLogic>();
         if (!zombie || zombie->Dead || zombie->life <= 0) continue;
         const glm::vec3 aim = o->transform().TransformPoint({0, 1, 0});
         const float d = glm::distance(eye, aim);
         if (!zombie->free && d > kWakeRange) continue;  // a sleeper is no threat yet
-        if (d < anyDistance) {
-            anyDistance = d;
+        const float score = zombie->SledgeHammer ? d * 0.6f : d;
+        if (score < anyScore) {
+            anyScore = score;
             any = o;
         }
-        if (d >= seenDistance || !physics || d < 1e-3f) continue;
+        if (!physics || d < 1e-3f || d > kThreatRange) continue;
         auto hit = physics->Raycast(eye, (aim - eye) / d, d + 1.f);
-        if (hit && hit->gameObject == o) {
-            seenDistance = d;
+        if (!hit || hit->gameObject != o) continue;
+        if (target_ == o) keptScore = score;
+        if (score < seenScore) {
+            seenScore = score;
             seen = o;
         }
     }
+    if (keptScore >= 0 && seenScore > keptScore * 0.5f) seen = target_.get();
+    target_ = seen;
     return seen ? seen : any;
 }
 

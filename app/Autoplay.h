@@ -65,7 +65,7 @@ class AutoplayBot {
     enum class Phase { Reading, Closing, Walking, Playing };
 
     engine::GameObject* Rig(engine::World& world) const;
-    engine::GameObject* Threat(engine::World& world, engine::GameObject& camera) const;
+    engine::GameObject* Threat(engine::World& world, engine::GameObject& camera);
     void LookAt(engine::World& world, glm::vec3 point);
     void Turn(float dt);
     void Read(engine::World& world);
@@ -78,6 +78,7 @@ class AutoplayBot {
     bool joystick_ = false;  // the rig in use walks by keys, not by gaze
     bool walkKeyDown_ = false;
     int waypoint_ = 0;                     // of the route walked between fights
+    engine::ObjectRef target_;             // the zombie being shot
     std::vector<engine::ObjectRef> dead_;  // zombies already counted as kills
     AutoplayResult result_;
 };
