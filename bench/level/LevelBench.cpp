@@ -13,6 +13,7 @@
 #include "app/Autoplay.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Screen.h"
@@ -33,6 +34,7 @@ struct Level {
         world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
         game::RegisterTypes(world.types());
         game::ConnectEngine(world);
+        world.Service<engine::RenderSettings>();  // reads the level's look as it loads
         world.LoadSceneNow("CountrySide");
         bot = std::make_unique<app::AutoplayBot>(world);
     }
