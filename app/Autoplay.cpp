@@ -122,7 +122,8 @@ void AutoplayBot::Turn(float dt) {
 
 void AutoplayBot::BeforeFrame(engine::World& world) {
     const double now = world.time().time;
-    const float dt = 1.f / 60.f;
+    const float last = world.time().frameDeltaTime;
+    const float dt = last > 0 ? last : 1.f / 60.f;  // the head turns by the last frame's time
     engine::GameObject* rig = Rig(world);
     if (!rig) {
         Turn(dt);
@@ -233,7 +234,7 @@ bool AutoplayBot::AfterFrame(engine::World& world) {
     return result_.down;
 }
 
-std::string AutoplayBot::Summary(const engine::World&) const {
+std::string AutoplayBot::Summary() const {
     char line[200];
     std::snprintf(line, sizeof line,
                   "autoplay: seconds=%.1f frames=%ld kills=%d health=%d bullets=%d magazines=%d "
@@ -268,7 +269,7 @@ int Autoplay(engine::World& world, const AutoplayOptions& options, AutoplayResul
     bot.AfterFrame(world);  // the loop's last frame ends before its done() check
     AutoplayResult result = bot.result();
     result.exitCode = rc;
-    std::printf("%s\n", bot.Summary(world).c_str());
+    std::printf("%s\n", bot.Summary().c_str());
     std::fflush(stdout);
     if (out) *out = result;
     return rc ? rc : (result.faults ? 1 : 0);

@@ -59,7 +59,7 @@ class AutoplayBot {
 
     const AutoplayResult& result() const { return result_; }
     // The closing line: "autoplay: seconds=... outcome=alive|down".
-    std::string Summary(const engine::World& world) const;
+    std::string Summary() const;
 
   private:
     enum class Phase { Reading, Closing, Walking, Playing };
