@@ -1,5 +1,10 @@
 #include "engine/render/RenderTarget.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
 #include <SDL.h>
 #include <stb_image_write.h>
 
@@ -55,6 +60,23 @@ void RenderTarget::DetachRenderer(Renderer* r) {
     renderers_.erase(std::remove(renderers_.begin(), renderers_.end(), r), renderers_.end());
 }
 
+namespace {
+
+// The GL driver stays loaded for the life of the process, as SDL's video does. Without this,
+// Mesa unloads it at exit and the few bytes it keeps per context show up as leaks that no tool
+// can name; pinned, the leak checker's suppressions ("_dri.so") name them.
+void KeepGlDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+}  // namespace
+
 bool RenderTarget::CreateContext(bool visible, int w, int h, const std::string& title,
                                  bool fullscreen, std::string* error) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && !StartSdlVideo(error)) return false;
@@ -85,6 +107,7 @@ bool RenderTarget::CreateContext(bool visible, int w, int h, const std::string& 
         return false;
     }
     SDL_GL_MakeCurrent(gl_->window, gl_->context);
+    KeepGlDriverLoaded();
     if (!gpu_->Init()) {
         *error = "renderer start-up failed: " + gpu_->error;
         return false;
