@@ -15,8 +15,13 @@ bool ReadColor(const nlohmann::json& j, Color* c) {
 
 }  // namespace
 
+RenderSettings::RenderSettings(World& world) : Subsystem(world) {
+    const nlohmann::json& settings = world.sceneSettings();
+    if (settings.is_object() && settings.contains("render")) Apply(settings["render"]);
+}
+
 void RenderSettings::SceneLoading(const nlohmann::json& settings) {
-    RenderSettings defaults(world());
+    RenderSettings defaults(world(), Defaults{});
     fog = defaults.fog;
     fogColor = defaults.fogColor;
     fogDensity = defaults.fogDensity;

@@ -18,7 +18,9 @@ struct Skybox {
 
 class RenderSettings : public Subsystem {
   public:
-    using Subsystem::Subsystem;
+    // Made after a scene has loaded (a renderer attached later), it still takes that
+    // scene's "render" block.
+    explicit RenderSettings(World& world);
 
     bool fog = false;
     Color fogColor{0.5f, 0.5f, 0.5f, 1.f};
@@ -30,6 +32,10 @@ class RenderSettings : public Subsystem {
     // log line and keeps its default.
     void SceneLoading(const nlohmann::json& settings) override;
     void Apply(const nlohmann::json& block);
+
+  private:
+    struct Defaults {};
+    RenderSettings(World& world, Defaults) : Subsystem(world) {}
 };
 
 }  // namespace engine

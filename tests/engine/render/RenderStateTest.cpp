@@ -170,6 +170,15 @@ TEST_F(SceneFiles, TheScenesRenderBlockSetsFogAmbientAndSky) {
     EXPECT_FALSE(rs.fog) << "the next scene starts from the defaults";
 }
 
+TEST_F(SceneFiles, RenderSettingsMadeAfterTheSceneLoadedStillTakeItsBlock) {
+    Write("scenes/storm.scene.json",
+          R"({"settings": {"render": {"fog": true, "fogDensity": 0.05}}, "objects": []})");
+    ASSERT_TRUE(world.LoadSceneNow("storm"));
+    RenderSettings& rs = world.Service<RenderSettings>();  // as a renderer attached later makes it
+    EXPECT_TRUE(rs.fog);
+    EXPECT_FLOAT_EQ(rs.fogDensity, 0.05f);
+}
+
 TEST(QualitySettings, NamedLevelsSetByIndexAndClampedWithALogLine) {
     World world;
     QualitySettings& q = world.Service<QualitySettings>();
