@@ -13,7 +13,6 @@
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsScene.h"
 #include "engine/render/QualitySettings.h"
-#include "engine/render/RenderSettings.h"
 #include "engine/xr/HeadPose.h"
 #include "engine/xr/XR.h"
 #include "game/level/StageManager.h"
@@ -246,9 +245,6 @@ std::string AutoplayBot::Summary() const {
 
 int Autoplay(engine::World& world, const AutoplayOptions& options, AutoplayResult* out) {
     AutoplayBot bot(world);
-    // The scene's look (fog, sky, ambient light) is read as a scene loads; a world loaded
-    // before its renderer existed reads it now. Reading it twice changes nothing.
-    world.Service<engine::RenderSettings>().SceneLoading(world.sceneSettings());
     if (options.quality >= 0)
         world.Service<engine::QualitySettings>().SetQualityLevel(options.quality);
     PlayOptions p;
