@@ -7,9 +7,9 @@
 
 #include "app/Autoplay.h"
 #include "app/Play.h"
-#include "engine/core/SceneFile.h"
 #include "engine/ads/Ads.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/SceneFile.h"
 #include "engine/core/World.h"
 #include "engine/store/SettingsStore.h"
 #include "game/Engine.h"

@@ -12,9 +12,9 @@ void RegisterTypes(engine::TypeRegistry& types);
 
 void RegisterLevelTypes(engine::TypeRegistry& types);
 void RegisterPlayerHealthTypes(engine::TypeRegistry& types);  // player/
-void RegisterInteractionTypes(engine::TypeRegistry& types);  // player/
-void RegisterEnvironmentTypes(engine::TypeRegistry& types);  // environment/
-void RegisterZombieTypes(engine::TypeRegistry& types);       // zombies/
-void RegisterAdsTypes(engine::TypeRegistry& types);          // ads/
+void RegisterInteractionTypes(engine::TypeRegistry& types);   // player/
+void RegisterEnvironmentTypes(engine::TypeRegistry& types);   // environment/
+void RegisterZombieTypes(engine::TypeRegistry& types);        // zombies/
+void RegisterAdsTypes(engine::TypeRegistry& types);           // ads/
 
 }  // namespace game

@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "AllocationCount.h"
 #include "../nav/ChaseScene.h"
+#include "AllocationCount.h"
 #include "engine/anim/Animation.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
