@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PlayerWorld.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
@@ -25,30 +26,9 @@ class MyShooting;
 
 namespace rig_test {
 
-struct Heard {
-    std::string clip;
-    float gain;
-};
-
-class RecordingDevice : public engine::AudioDevice {
-  public:
-    explicit RecordingDevice(std::vector<Heard>* heard) : heard_(heard) {}
-    std::string name() const override { return "recording"; }
-    Voice Start(const std::shared_ptr<const engine::AudioClip>& clip, const engine::VoiceParams& p,
-                float) override {
-        heard_->push_back({clip->name, p.gain});
-        return ++next_;
-    }
-    void Update(Voice, const engine::VoiceParams&) override {}
-    void SetPaused(Voice, bool) override {}
-    void Stop(Voice) override {}
-    void SetListener(glm::vec3, glm::vec3, glm::vec3) override {}
-    size_t voiceCount() const override { return 0; }
-
-  private:
-    std::vector<Heard>* heard_;
-    Voice next_ = 0;
-};
+// The recording audio device that the other player tests use too.
+using playertest::Heard;
+using playertest::RecordingDevice;
 
 engine::AudioClipRef Sound(const std::string& name);
 
