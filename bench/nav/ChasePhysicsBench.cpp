@@ -2,6 +2,7 @@
 // radius 1.5 on a kinematic body, the player a capsule and a trigger sphere of radius 3 that
 // counts agents entering and leaving, the obstacles are static boxes, and the player casts
 // one ray per physics step, 100 units along its direction of travel.
+#include "ChaseObstacles.h"
 #include "ChaseScene.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -53,13 +54,7 @@ void BM_ChaseNavigationAndPhysics(benchmark::State& state) {
             state.SkipWithError("no navigation mesh");
             return;
         }
-        for (const NavBox& b : work.geometry.boxes) {
-            GameObject& o = world.CreateObject("Obstacle");
-            o.transform().SetPosition(b.center);
-            BoxCollider& box = o.AddComponent<BoxCollider>();
-            box.size = b.halfExtents * 2.f;
-            box.navObstacle = true;
-        }
+        chase::AddObstacleColliders(world, work);
         const float r = work.doc["agent_capsule"]["radius"].get<float>();
         const float h = work.doc["agent_capsule"]["height"].get<float>();
         const float sense = work.doc["agent_sense_radius"].get<float>();

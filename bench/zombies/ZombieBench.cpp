@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "../nav/ChaseObstacles.h"
 #include "../nav/ChaseScene.h"
 #include "AllocationCount.h"
 #include "engine/anim/Animation.h"
@@ -166,13 +167,7 @@ void BM_ZombiesChase(benchmark::State& state) {
             state.SkipWithError("no navigation mesh");
             return;
         }
-        for (const NavBox& b : work.geometry.boxes) {
-            GameObject& o = world.CreateObject("Obstacle");
-            o.transform().SetPosition(b.center);
-            auto& box = o.AddComponent<BoxCollider>();
-            box.size = b.halfExtents * 2.f;
-            box.navObstacle = true;
-        }
+        chase::AddObstacleColliders(world, work);
         GameObject& player = driver->player->gameObject();
         player.SetTag("Player");
         Kinematic(player);
