@@ -168,6 +168,7 @@ void BM_ZombiesChase(benchmark::State& state) {
             return;
         }
         chase::AddObstacleColliders(world, work);
+        chase::AddGround(world, work);
         GameObject& player = driver->player->gameObject();
         player.SetTag("Player");
         Kinematic(player);
