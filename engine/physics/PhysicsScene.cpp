@@ -55,7 +55,8 @@ int MaskOf(int group) {
 }
 
 constexpr float kMaxRayLength = 100000.0f;
-constexpr float kTouching = 0.01f;  // solid contacts closer than this count as touching
+constexpr float kPrediction = 1.0f;  // of a moving box's half size, stretched ahead
+constexpr float kTouching = 0.01f;   // solid contacts closer than this count as touching
 
 btVector3 Bt(glm::vec3 v) {
     return {v.x, v.y, v.z};
@@ -234,11 +235,21 @@ struct StepWorld : btDiscreteDynamicsWorld {
 
 struct PhysicsScene::Impl {
     explicit Impl(PhysicsScene& s) : scene(s) {
-        // Moving a collider only updates its box; pairs are found once, in the step.
-        broadphase.m_deferedcollide = true;
+        // A box that moves is stretched ahead along its motion, so that a walker takes its
+        // place in the broadphase tree anew (and has its pairs looked for) only every few
+        // steps; pairs whose boxes part are all dropped at the next step.
+        broadphase.m_deferedcollide = false;
+        broadphase.m_prediction = kPrediction;
+        broadphase.m_cupdates = 100;
         dynamics.getPairCache()->setOverlapFilterCallback(&filter);
         filter.impl = this;
         std::fill(std::begin(matrix), std::end(matrix), ~0u);
+        for (auto* list : {&contacts, &fresh, &merged}) list->reserve(256);
+        points.reserve(256);
+        events.reserve(256);
+        scratch.reserve(4);
+        scratch.push_back(std::make_unique<Scratch>());
+        scratch[0]->listeners.reserve(16);
         gCompoundChildShapePairCallback = &ChildrenMeet;
         gCompoundCompoundChildShapePairCallback = &ChildrenMeet;
     }
@@ -310,14 +321,30 @@ struct PhysicsScene::Impl {
         refilter = true;
     }
 
-    // A changed summary may let pairs form that the broadphase no longer offers (it offers
-    // those of boxes that moved lately): touching the box offers them again.
+    // A changed summary may let pairs form that the broadphase offered before and will not
+    // offer again until a box moves: they are offered now.
     void Resummarize(Entry& e) {
         uint32_t layers = e.layers, meets = e.meets;
         bool hears = e.hears;
         Summarize(e);
-        if (e.layers != layers || e.meets != meets || e.hears != hears)
-            if (e.object->getBroadphaseHandle()) dynamics.updateSingleAabb(e.object.get());
+        if (e.layers != layers || e.meets != meets || e.hears != hears) Reoffer(*e.object);
+    }
+
+    void Reoffer(btCollisionObject& o) {
+        auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
+        if (!proxy) return;
+        struct Offer : btDbvt::ICollide {
+            btDbvtBroadphase* broadphase;
+            btDbvtProxy* proxy;
+            void Process(const btDbvtNode* leaf) override {
+                auto* other = static_cast<btDbvtProxy*>(leaf->data);
+                if (other != proxy) broadphase->m_paircache->addOverlappingPair(proxy, other);
+            }
+        } offer;
+        offer.broadphase = &broadphase;
+        offer.proxy = proxy;
+        btDbvtVolume box = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+        for (btDbvt& set : broadphase.m_sets) set.collideTV(set.m_root, box, offer);
     }
 
     void Refilter() {
@@ -1343,7 +1370,7 @@ std::optional<RaycastHit> PhysicsScene::Raycast(glm::vec3 origin, glm::vec3 dire
     RaycastHit hit;
     hit.collider = cb.best->collider;
     hit.rigidbody = hit.collider->attachedRigidbody();
-    hit.gameObject = &hit.collider->ownerObject();
+    hit.gameObject = hit.rigidbody ? &hit.rigidbody->gameObject() : &hit.collider->gameObject();
     hit.transform = &hit.gameObject->transform();
     hit.distance = float(cb.m_closestHitFraction) * reach;
     hit.point = origin + d * hit.distance;
