@@ -246,6 +246,7 @@ struct PhysicsScene::Impl {
         std::fill(std::begin(matrix), std::end(matrix), ~0u);
         for (auto* list : {&contacts, &fresh, &merged}) list->reserve(256);
         points.reserve(256);
+        contactIndex.assign(512, -1);
         events.reserve(256);
         scratch.reserve(4);
         scratch.push_back(std::make_unique<Scratch>());
@@ -835,7 +836,7 @@ struct PhysicsScene::Impl {
         contactIndex[h] = i;
     }
     void Reindex() {
-        size_t want = 64;
+        size_t want = 512;
         while (want < contacts.size() * 2) want *= 2;
         if (contactIndex.size() < want) contactIndex.resize(want);
         std::fill(contactIndex.begin(), contactIndex.end(), -1);
