@@ -170,6 +170,8 @@ struct ColliderSlot {
     int layer = 0;         // of its object, as last seen
     uint32_t meets = ~0u;  // the layers its layer meets
     bool listens = false;  // a behaviour on its object or its body's object hears triggers
+    bool hears = false;    // listens, or its layer reports triggers anyway
+    int group = 0;         // its broadphase group, once it is in the scene
 };
 
 // The physics scene's record of one rigid body.
@@ -177,6 +179,11 @@ struct BodySlot {
     Rigidbody* body = nullptr;
     std::unique_ptr<Entry> entry;  // the dynamic Bullet body; none while kinematic
     std::vector<ColliderSlot*> solids;
+    // A kinematic body's colliders on its own object share one Bullet object (one box in the
+    // broadphase) when there are two or more of them.
+    std::unique_ptr<Entry> together;
+    std::vector<ColliderSlot*> members;
+    Pose togetherPose;
     bool dirty = true, kinematic = false, badPose = false;
     float mass = 1, drag = 0, angularDrag = 0;
     bool gravity = true;
@@ -214,6 +221,7 @@ struct Entry {
     uint32_t meets = 0;    // the layers those layers meet
     bool trigger = false;  // holds a trigger
     bool hears = false;    // someone listens to its triggers' contacts, or its layer asks
+    bool mixed = false;    // holds triggers and solids together
 };
 
 namespace {
@@ -229,6 +237,23 @@ struct StepWorld : btDiscreteDynamicsWorld {
     void updateAabbs() override {
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
             if (m_nonStaticRigidBodies[i]->isActive()) updateSingleAabb(m_nonStaticRigidBodies[i]);
+    }
+    // A trigger that shares its Bullet object with solids touches like them but must push
+    // nothing: the solver passes over its contacts.
+    void solveConstraints(btContactSolverInfo& info) override {
+        for (int i = 0; i < m_dispatcher1->getNumManifolds(); ++i) {
+            btPersistentManifold* m = m_dispatcher1->getManifoldByIndexInternal(i);
+            if (m->getNumContacts() == 0) continue;
+            Entry* a = EntryOf(m->getBody0());
+            Entry* b = EntryOf(m->getBody1());
+            if (!(a && a->mixed) && !(b && b->mixed)) continue;
+            const btManifoldPoint& pt = m->getContactPoint(0);
+            ColliderSlot* ca = a && a->mixed ? a->Child(pt.m_index0) : nullptr;
+            ColliderSlot* cb = b && b->mixed ? b->Child(pt.m_index1) : nullptr;
+            if ((ca && ca->collider->isTrigger()) || (cb && cb->collider->isTrigger()))
+                m->setContactProcessingThreshold(-BT_LARGE_FLOAT);
+        }
+        btDiscreteDynamicsWorld::solveConstraints(info);
     }
 };
 }  // namespace
@@ -298,6 +323,7 @@ struct PhysicsScene::Impl {
         s.meets = matrix[s.layer];
         const GameObject* bodyObject = s.body ? &s.body->body->gameObject() : nullptr;
         s.listens = ListensAt(o) || (bodyObject && bodyObject != &o && ListensAt(*bodyObject));
+        s.hears = s.listens || (reportLayers >> s.layer & 1u);
     }
 
     void Summarize(Entry& e) {
@@ -317,8 +343,10 @@ struct PhysicsScene::Impl {
         for (auto& s : colliders) Look(*s);
         for (auto& s : colliders)
             if (s->entry && s->entry == s->single.get()) Resummarize(*s->entry);
-        for (auto& b : bodies)
+        for (auto& b : bodies) {
             if (b->entry) Resummarize(*b->entry);
+            if (b->together) Resummarize(*b->together);
+        }
         refilter = true;
     }
 
@@ -363,10 +391,16 @@ struct PhysicsScene::Impl {
     }
 
     // Pairs of a body's solids: the layer matrix decides between colliders of compounds.
+    // The same rules as between Bullet objects, for colliders inside them.
     static bool ChildrenMeet(const btCollisionShape* x, const btCollisionShape* y) {
         auto* a = x ? static_cast<const ColliderSlot*>(x->getUserPointer()) : nullptr;
         auto* b = y ? static_cast<const ColliderSlot*>(y->getUserPointer()) : nullptr;
-        return !a || !b || (a->meets >> b->layer & 1u);
+        if (!a || !b) return true;
+        if (!(a->meets >> b->layer & 1u)) return false;
+        if (a->group && b->group &&
+            (!(a->group & MaskOf(b->group)) || !(b->group & MaskOf(a->group))))
+            return false;
+        return !(a->collider->isTrigger() || b->collider->isTrigger()) || a->hears || b->hears;
     }
 
     bool AllIgnored(const Entry& a, const Entry& b) const {
@@ -386,7 +420,16 @@ struct PhysicsScene::Impl {
     }
 
     void Detach(ColliderSlot& s) {
-        if (s.entry && s.entry != s.single.get() && s.body) {
+        if (s.body && std::find(s.body->members.begin(), s.body->members.end(), &s) !=
+                          s.body->members.end()) {
+            // Leaving a kinematic body's shared object: it is made again without this one.
+            BodySlot& b = *s.body;
+            std::erase(b.members, &s);
+            for (ColliderSlot* other : b.members) other->entry = nullptr;
+            if (b.together) b.together.reset();
+            for (ColliderSlot* other : b.members) other->single.reset();
+            b.dirty = true;
+        } else if (s.entry && s.entry != s.single.get() && s.body) {
             // Leaving a dynamic body: its compound goes at once (it holds this shape) and is
             // made again, without this collider, before the next step or query.
             BodySlot& b = *s.body;
@@ -492,7 +535,7 @@ struct PhysicsScene::Impl {
         e->colliders = {&s};
         e->owner = s.body;
         e->gameObject = &s.collider->gameObject();
-        e->group = GroupOf(s);
+        e->group = s.group = GroupOf(s);
         Summarize(*e);
         dynamics.addCollisionObject(&o, e->group, MaskOf(e->group));
         s.single = std::move(e);
@@ -508,6 +551,12 @@ struct PhysicsScene::Impl {
         Look(s);
         if (s.body && !s.body->kinematic && !s.collider->isTrigger()) {
             s.body->solids.push_back(&s);
+            s.body->dirty = true;
+            return;
+        }
+        if (s.body && s.body->kinematic && s.kind != 3 &&
+            &s.collider->gameObject() == &s.body->body->gameObject()) {
+            s.body->members.push_back(&s);
             s.body->dirty = true;
             return;
         }
@@ -532,7 +581,12 @@ struct PhysicsScene::Impl {
         b.entry.reset();
         b.written = false;
         for (ColliderSlot* s : b.solids) s->entry = nullptr;
-        if (b.kinematic) return;
+        b.together.reset();
+        for (ColliderSlot* s : b.members) s->entry = nullptr, s->single.reset();
+        if (b.kinematic) {
+            BuildTogether(b);
+            return;
+        }
         Transform& t = b.body->transform();
         Pose bp{t.position(), t.rotation(), glm::vec3(1)};
         if (!bp.finite()) {
@@ -556,6 +610,7 @@ struct PhysicsScene::Impl {
             s->entry = e.get();
             s->last = p;
             s->posed = true;
+            s->group = kDynamicSolid;
             e->colliders.push_back(s);
         }
         btCollisionShape* shape = e->compound.get();
@@ -581,6 +636,68 @@ struct PhysicsScene::Impl {
         dynamics.addRigidBody(raw, kDynamicSolid, e->colliders.empty() ? 0 : MaskOf(kDynamicSolid));
         b.entry = std::move(e);
         ApplyBodyProperties(b);
+    }
+
+    void BuildTogether(BodySlot& b) {
+        if (b.members.size() == 1) {
+            ColliderSlot& s = *b.members[0];
+            Pose p = PoseOf(s.collider->transform());
+            if (!p.finite()) {
+                RefusePose(s.badPose, s.collider->gameObject());
+                b.dirty = true;
+                return;
+            }
+            if (BuildShape(s, p)) AddSingle(s, p);
+            return;
+        }
+        if (b.members.empty()) return;
+        Transform& t = b.body->transform();
+        Pose bp{t.position(), t.rotation(), glm::vec3(1)};
+        if (!bp.finite()) {
+            RefusePose(b.badPose, b.body->gameObject());
+            b.dirty = true;
+            return;
+        }
+        auto e = std::make_unique<Entry>(dynamics);
+        e->compound = std::make_unique<btCompoundShape>(true, int(b.members.size()));
+        glm::quat inv = glm::inverse(bp.rotation);
+        int group = 0, mask = 0;
+        bool solid = false;
+        for (ColliderSlot* s : b.members) {
+            Pose p = PoseOf(s->collider->transform());
+            if (!p.finite()) p = bp;
+            if (!BuildShape(*s, p)) continue;
+            btTransform world = ShapeWorld(*s, p);
+            glm::vec3 rel = inv * (Glm(world.getOrigin()) - bp.position);
+            glm::quat relRot = inv * Glm(world.getRotation());
+            e->compound->addChildShape(btTransform(Bt(relRot), Bt(rel)), s->shape.get());
+            s->entry = e.get();
+            s->last = p;
+            s->posed = true;
+            s->group = GroupOf(*s);
+            group |= s->group;
+            mask |= MaskOf(s->group);
+            solid = solid || !s->collider->isTrigger();
+            e->colliders.push_back(s);
+        }
+        if (e->colliders.empty()) return;
+        e->object = std::make_unique<btCollisionObject>();
+        btCollisionObject& o = *e->object;
+        o.setCollisionShape(e->compound.get());
+        int flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (!solid) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        o.setCollisionFlags(flags);
+        o.setActivationState(DISABLE_DEACTIVATION);
+        o.setWorldTransform(btTransform(Bt(bp.rotation), Bt(bp.position)));
+        o.setUserPointer(e.get());
+        e->owner = &b;
+        e->gameObject = &b.body->gameObject();
+        e->group = group;
+        Summarize(*e);
+        e->mixed = solid && e->trigger;
+        dynamics.addCollisionObject(&o, group, mask);
+        b.together = std::move(e);
+        b.togetherPose = bp;
     }
 
     void ApplyBodyProperties(BodySlot& b) {
@@ -648,6 +765,13 @@ struct PhysicsScene::Impl {
         s.badPose = false;
         // A shape field, the scale or a terrain's heights may have changed.
         bool reshaped = !(KeyOf(*s.collider, s.kind, p) == s.key);
+        if (s.body && s.entry == s.body->together.get()) {
+            // On the kinematic body's own object: the body moves it, and only a change of
+            // shape (its centre or scale included) remakes the shared object.
+            if (reshaped) s.body->dirty = true;
+            s.last = p;
+            return;
+        }
         if (s.entry != s.single.get()) {
             // Part of a dynamic body, which moves it; a change of shape or of its place in
             // the body rebuilds the compound.
@@ -699,6 +823,20 @@ struct PhysicsScene::Impl {
 
     void SyncBody(BodySlot& b) {
         Rigidbody& rb = *b.body;
+        if (b.together) {
+            Transform& t = rb.transform();
+            Pose bp{t.position(), t.rotation(), glm::vec3(1)};
+            if (!(bp == b.togetherPose)) {
+                if (bp.finite()) {
+                    b.togetherPose = bp;
+                    b.together->object->setWorldTransform(
+                        btTransform(Bt(bp.rotation), Bt(bp.position)));
+                    dynamics.updateSingleAabb(b.together->object.get());
+                } else {
+                    RefusePose(b.badPose, rb.gameObject());
+                }
+            }
+        }
         if (rb.drag != b.drag || rb.angularDrag != b.angularDrag || rb.useGravity != b.gravity ||
             std::max(rb.mass, 1e-4f) != b.mass)
             ApplyBodyProperties(b);

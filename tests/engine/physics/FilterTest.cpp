@@ -159,6 +159,46 @@ TEST(TriggerListeners, CollisionsNeedNoListener) {
     EXPECT_EQ(w.physics.touchingPairs(), 1u);
 }
 
+TEST(KinematicBodies, ASolidAndATriggerOnOneObjectMoveTogetherAndOnlyTheSolidPushes) {
+    PhysicsWorld w;
+    w.world.time().fixedDeltaTime = 0.02f;
+    GameObject& walker = w.world.CreateObject("Walker");
+    auto& body = walker.AddComponent<Rigidbody>();
+    body.isKinematic = true;
+    auto& capsule = walker.AddComponent<CapsuleCollider>();
+    capsule.radius = 0.4f;
+    capsule.height = 1.8f;
+    auto& sense = walker.AddComponent<SphereCollider>();
+    sense.radius = 2;
+    sense.center = {0, 0, 0};
+    sense.SetTrigger(true);
+    Recorder& hears = walker.AddComponent<Recorder>();
+    // Two balls resting on a floor, no gravity: one inside the sense sphere only, one that the
+    // capsule walks into.
+    w.physics.SetGravity({0, 0, 0});
+    SphereCollider& near = w.Sphere("Near", {0, 0, 1.5f}, 0.3f);
+    Rigidbody& nearBody = w.Body(near);
+    SphereCollider& ahead = w.Sphere("Ahead", {3, 0, 0}, 0.3f);
+    w.Body(ahead);
+    w.Steps(5);
+    EXPECT_THAT(hears.Take(), testing::Contains("enter Near"));
+    EXPECT_EQ(nearBody.velocity(), glm::vec3(0));  // the sense sphere pushed nothing
+    EXPECT_EQ(near.transform().position(), glm::vec3(0, 0, 1.5f));
+
+    for (int i = 0; i < 20; ++i) {
+        walker.transform().SetPosition({0.15f * float(i + 1), 0, 0});
+        w.Steps(1);
+    }
+    std::vector<std::string> heard = hears.Take();
+    EXPECT_THAT(heard, testing::Contains("enter Ahead"));
+    EXPECT_THAT(heard, testing::Contains("exit Near"));
+    EXPECT_THAT(heard, testing::Contains("collide Ahead"));
+    EXPECT_GT(ahead.transform().position().x, 3.2f);  // the capsule shoved it on
+    auto hit = w.physics.Raycast({3, 5, 0}, {0, -1, 0});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->gameObject, &walker);
+}
+
 TEST(TerrainCollider, CellsSplitFromTheirFirstCornerToTheOpposite) {
     // One cell, raised at the corners (0, 0) and (1, 1) only: split along that diagonal the
     // middle of the cell lies at full height; split along the other it would lie at zero.
