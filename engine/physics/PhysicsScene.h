@@ -13,7 +13,9 @@
 // trigger zone over many walls costs nothing). Solids that move without a dynamic body (kinematic
 // bodies, colliders moved by script) meet triggers and dynamic bodies only. The terrain meets
 // dynamic bodies only: triggers and kinematic colliders sliding over it never report it.
-// OnCollisionEnter therefore always involves a dynamic body.
+// OnCollisionEnter therefore always involves a dynamic body. A trigger pair is only looked for
+// where a behaviour on one side overrides a trigger call (or a side's layer reports anyway), and
+// layers the matrix keeps apart never meet.
 //
 // Scene settings: "queriesHitTriggers" (bool, default true: rays and sphere overlaps see
 // triggers), "gravity" ([x, y, z], default [0, -9.81, 0]), "ignoreLayerCollisions" (a list of
