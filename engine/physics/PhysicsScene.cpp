@@ -340,7 +340,12 @@ struct PhysicsScene::Impl {
     // Looks again at every collider's layer and listeners; pairs that the rules no longer
     // let meet are dropped (the next step ends their contacts), new ones are found then.
     void LookAgain() {
-        for (auto& s : colliders) Look(*s);
+        for (auto& s : colliders) {
+            bool listened = s->listens;
+            Look(*s);
+            // A kinematic body's colliders share an object only while nobody listens.
+            if (s->listens != listened && s->body && s->body->kinematic) s->dirty = true;
+        }
         for (auto& s : colliders)
             if (s->entry && s->entry == s->single.get()) Resummarize(*s->entry);
         for (auto& b : bodies) {
@@ -554,7 +559,10 @@ struct PhysicsScene::Impl {
             s.body->dirty = true;
             return;
         }
-        if (s.body && s.body->kinematic && s.kind != 3 &&
+        // Only for a body nobody on it listens to: such a body meets few others (the ones that
+        // listen), while a listening one, such as the player's, meets many, and two shared
+        // objects cost more to test against each other than their colliders one by one.
+        if (s.body && s.body->kinematic && s.kind != 3 && !s.listens &&
             &s.collider->gameObject() == &s.body->body->gameObject()) {
             s.body->members.push_back(&s);
             s.body->dirty = true;

@@ -160,8 +160,10 @@ TEST(TriggerListeners, CollisionsNeedNoListener) {
 }
 
 TEST(KinematicBodies, ASolidAndATriggerOnOneObjectMoveTogetherAndOnlyTheSolidPushes) {
+    // The walker listens to nothing, so its capsule and sense sphere share one Bullet object;
+    // the balls listen.
     PhysicsWorld w;
-    w.world.time().fixedDeltaTime = 0.02f;
+    w.physics.SetGravity({0, 0, 0});
     GameObject& walker = w.world.CreateObject("Walker");
     auto& body = walker.AddComponent<Rigidbody>();
     body.isKinematic = true;
@@ -170,33 +172,36 @@ TEST(KinematicBodies, ASolidAndATriggerOnOneObjectMoveTogetherAndOnlyTheSolidPus
     capsule.height = 1.8f;
     auto& sense = walker.AddComponent<SphereCollider>();
     sense.radius = 2;
-    sense.center = {0, 0, 0};
     sense.SetTrigger(true);
-    Recorder& hears = walker.AddComponent<Recorder>();
-    // Two balls resting on a floor, no gravity: one inside the sense sphere only, one that the
-    // capsule walks into.
-    w.physics.SetGravity({0, 0, 0});
+    // One ball inside the sense sphere only, one that the capsule walks into.
     SphereCollider& near = w.Sphere("Near", {0, 0, 1.5f}, 0.3f);
-    Rigidbody& nearBody = w.Body(near);
+    w.Body(near);
+    Recorder& nearHears = w.Listen(near);
     SphereCollider& ahead = w.Sphere("Ahead", {3, 0, 0}, 0.3f);
     w.Body(ahead);
+    Recorder& aheadHears = w.Listen(ahead);
     w.Steps(5);
-    EXPECT_THAT(hears.Take(), testing::Contains("enter Near"));
-    EXPECT_EQ(nearBody.velocity(), glm::vec3(0));  // the sense sphere pushed nothing
-    EXPECT_EQ(near.transform().position(), glm::vec3(0, 0, 1.5f));
+    EXPECT_THAT(nearHears.Take(), testing::Contains("enter Walker"));
+    EXPECT_EQ(near.transform().position(), glm::vec3(0, 0, 1.5f));  // the sense pushed nothing
 
     for (int i = 0; i < 20; ++i) {
         walker.transform().SetPosition({0.15f * float(i + 1), 0, 0});
         w.Steps(1);
     }
-    std::vector<std::string> heard = hears.Take();
-    EXPECT_THAT(heard, testing::Contains("enter Ahead"));
-    EXPECT_THAT(heard, testing::Contains("exit Near"));
-    EXPECT_THAT(heard, testing::Contains("collide Ahead"));
+    EXPECT_THAT(nearHears.Take(), testing::Contains("exit Walker"));
+    std::vector<std::string> heard = aheadHears.Take();
+    EXPECT_THAT(heard, testing::Contains("enter Walker"));
+    EXPECT_THAT(heard, testing::Contains("collide Walker"));
     EXPECT_GT(ahead.transform().position().x, 3.2f);  // the capsule shoved it on
     auto hit = w.physics.Raycast({3, 5, 0}, {0, -1, 0});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->gameObject, &walker);
+    EXPECT_EQ(hit->collider, &sense);  // the sphere's top comes first
+    w.physics.queriesHitTriggers = false;
+    hit = w.physics.Raycast({3, 5, 0}, {0, -1, 0});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, &capsule);
+    EXPECT_NEAR(hit->point.y, 0.9f, 1e-3);
 }
 
 TEST(TerrainCollider, CellsSplitFromTheirFirstCornerToTheOpposite) {
