@@ -220,8 +220,9 @@ struct Entry {
     uint32_t layers = 0;   // a bit per layer its colliders are on
     uint32_t meets = 0;    // the layers those layers meet
     bool trigger = false;  // holds a trigger
-    bool hears = false;    // someone listens to its triggers' contacts, or its layer asks
-    bool mixed = false;    // holds triggers and solids together
+    int solidGroup = 0, solidMask = 0, triggerGroup = 0, triggerMask = 0;  // of its colliders
+    bool hears = false;  // someone listens to its triggers' contacts, or its layer asks
+    bool mixed = false;  // holds triggers and solids together
 };
 
 namespace {
@@ -299,8 +300,15 @@ struct PhysicsScene::Impl {
         if (a.owner ? a.owner == b.owner : (a.gameObject && a.gameObject == b.gameObject))
             return false;
         if (!(a.layers & b.meets)) return false;
-        // Triggers only report: a trigger pair that no behaviour hears need not exist.
-        if ((a.trigger || b.trigger) && !a.hears && !b.hears) return false;
+        // Some collider of one must meet some collider of the other by their groups; and
+        // triggers only report, so a trigger pair that no behaviour hears need not exist.
+        auto groups = [](int g1, int m1, int g2, int m2) { return (g1 & m2) && (g2 & m1); };
+        bool solids = groups(a.solidGroup, a.solidMask, b.solidGroup, b.solidMask);
+        bool triggers = (a.hears || b.hears) &&
+                        (groups(a.triggerGroup, a.triggerMask, b.solidGroup, b.solidMask) ||
+                         groups(a.triggerGroup, a.triggerMask, b.triggerGroup, b.triggerMask) ||
+                         groups(a.solidGroup, a.solidMask, b.triggerGroup, b.triggerMask));
+        if (!solids && !triggers) return false;
         return ignored.empty() || !AllIgnored(a, b);
     }
 
@@ -329,10 +337,13 @@ struct PhysicsScene::Impl {
     void Summarize(Entry& e) {
         e.layers = e.meets = 0;
         e.trigger = e.hears = false;
+        e.solidGroup = e.solidMask = e.triggerGroup = e.triggerMask = 0;
         for (ColliderSlot* s : e.colliders) {
             e.layers |= 1u << s->layer;
             e.meets |= s->meets;
             e.trigger = e.trigger || s->collider->isTrigger();
+            (s->collider->isTrigger() ? e.triggerGroup : e.solidGroup) |= s->group;
+            (s->collider->isTrigger() ? e.triggerMask : e.solidMask) |= MaskOf(s->group);
             e.hears = e.hears || s->listens || (reportLayers >> s->layer & 1u);
         }
     }
@@ -825,7 +836,8 @@ struct PhysicsScene::Impl {
     void Regroup(ColliderSlot& s) {
         btCollisionObject* o = s.entry->object.get();
         dynamics.removeCollisionObject(o);
-        s.entry->group = GroupOf(s);
+        s.entry->group = s.group = GroupOf(s);
+        Summarize(*s.entry);
         dynamics.addCollisionObject(o, s.entry->group, MaskOf(s.entry->group));
     }
 

@@ -177,6 +177,9 @@ TEST(KinematicBodies, ASolidAndATriggerOnOneObjectMoveTogetherAndOnlyTheSolidPus
     SphereCollider& near = w.Sphere("Near", {0, 0, 1.5f}, 0.3f);
     w.Body(near);
     Recorder& nearHears = w.Listen(near);
+    // And one that listens to nothing, in the capsule's way too: solids meet all the same.
+    SphereCollider& quiet = w.Sphere("Quiet", {2, 0, 0.5f}, 0.3f);
+    w.Body(quiet);
     SphereCollider& ahead = w.Sphere("Ahead", {3, 0, 0}, 0.3f);
     w.Body(ahead);
     Recorder& aheadHears = w.Listen(ahead);
@@ -193,6 +196,7 @@ TEST(KinematicBodies, ASolidAndATriggerOnOneObjectMoveTogetherAndOnlyTheSolidPus
     EXPECT_THAT(heard, testing::Contains("enter Walker"));
     EXPECT_THAT(heard, testing::Contains("collide Walker"));
     EXPECT_GT(ahead.transform().position().x, 3.2f);  // the capsule shoved it on
+    EXPECT_GT(quiet.transform().position().z, 0.6f);  // and this one aside
     auto hit = w.physics.Raycast({3, 5, 0}, {0, -1, 0});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->gameObject, &walker);
