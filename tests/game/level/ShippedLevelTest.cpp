@@ -8,6 +8,7 @@
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/Engine.h"
 #include "game/Types.h"
@@ -105,6 +106,31 @@ TEST(ShippedLevel, PickUpsExplosivesAndTheBaseEntranceWorkFromTheRig) {
     }
     EXPECT_GT(rocketFrames, 0);
     EXPECT_GT(burstFrames, 0);
+    EXPECT_EQ(level.world.faultCount(), 0);
+}
+
+// The barrels by the gate go off together: the first one's blast (tagged "Axe") sets off its
+// neighbours and topples the lamp post beside them, which puts its light out.
+TEST(ShippedLevel, ABarrelSetOffTakesItsNeighboursAndTheLampPostWithIt) {
+    ShippedLevel level;
+    std::vector<engine::ObjectRef> barrels;
+    for (const char* name : {"Barrel1", "Barrel2", "Barrel3"})
+        barrels.emplace_back(&level.Named(name));
+    engine::GameObject& lamp = level.Named("Lamp1");
+    engine::GameObject& far = level.Named("Barrel4");  // across the gate: out of reach
+    engine::GameObject& axe = level.world.CreateObject("ThrownAxe");
+    axe.SetTag("Axe");
+    axe.AddComponent<engine::BoxCollider>();
+    axe.AddComponent<engine::Rigidbody>().isKinematic = true;
+    axe.transform().SetPosition(barrels[0]->transform().position() + glm::vec3(0, 20, 0));
+    level.world.Run(0.1, 1.f / 60);
+    axe.transform().SetPosition(barrels[0]->transform().position() + glm::vec3(0, 0.7f, 0));
+    level.world.Run(0.5, 1.f / 60);
+    for (const engine::ObjectRef& b : barrels) EXPECT_FALSE(b);
+    EXPECT_TRUE(far.activeInHierarchy());
+    EXPECT_FALSE(lamp.RequireComponent<engine::Rigidbody>().isKinematic);
+    EXPECT_FALSE(lamp.transform().Find("Lamp")->gameObject().activeSelf());
+    EXPECT_NE(level.world.Find("Fire"), nullptr);
     EXPECT_EQ(level.world.faultCount(), 0);
 }
 
