@@ -14,6 +14,7 @@
 #include "engine/store/SettingsStore.h"
 #include "game/Engine.h"
 #include "game/Types.h"
+#include "game/foundation/SettingsKeys.h"
 
 namespace app {
 
@@ -31,9 +32,12 @@ const char* kUsage =
     "                 screen, WASD and the arrows are the stick, C recentres the view\n"
     "  run --headless --scene NAME --frames N [--dt SECONDS] [--seed S]\n"
     "                 load a scene, run N frames and write the log to stdout\n"
-    "  autoplay [--seconds N] [--seed S] [--shots DIR] [--headless] [--fast]\n"
-    "                 the bot plays the level through the head and the touch, then prints\n"
-    "                 one line: seconds, frames, kills, health, ammunition, faults, outcome\n"
+    "  autoplay [--seconds N] [--seed S] [--move-mode M] [--shots DIR] [--headless] [--fast]\n"
+    "                 the bot plays a whole run through the player's inputs, on the gaze rig\n"
+    "                 (M 1, the default) or the joystick rig (M 2), for at most N seconds of\n"
+    "                 game time (default 900), and prints one line: seconds, frames, scene,\n"
+    "                 stage, kills, health, ammunition, pick-ups, explosives, blast, boss,\n"
+    "                 faults, outcome; exit 1 after a scene fault or a failed load\n"
     "  check FILE...  report every fault of scene or template files; exit 1 if any\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
@@ -79,6 +83,7 @@ struct Options {
     std::string shotsDir;
     double shotEvery = 0;
     std::string logFile;
+    int moveMode = 1;
 };
 
 bool ParseNumber(const std::string& s, double* out) {
@@ -137,6 +142,10 @@ std::string Parse(const std::vector<std::string>& args, Options* o) {
         } else if (a == "--dt") {
             if (!value(&v) || !ParseNumber(v, &o->dt) || !(o->dt > 0) || o->dt > 1)
                 return "--dt needs a number of seconds above 0, at most 1";
+        } else if (a == "--move-mode") {
+            if (!value(&v) || (v != "1" && v != "2"))
+                return "--move-mode needs 1 (gaze) or 2 (joystick)";
+            o->moveMode = v == "1" ? 1 : 2;
         } else if (a == "--seed") {
             double n;
             if (!value(&v) || !ParseNumber(v, &n) || n < 0) return "--seed needs a number";
@@ -190,14 +199,22 @@ int Check(const Options& o) {
     return faults ? 1 : 0;
 }
 
-// A world ready to play: the game's types, the assets, the settings store, the log.
-bool SetUpWorld(engine::World& world, const Options& o, const std::string& scene) {
+// A world ready to play: the game's types, the assets, the settings store, the log. The bot
+// plays as on a fresh install, keeping no settings, unless --data-dir names a folder.
+bool SetUpWorld(engine::World& world, const Options& o, const std::string& scene,
+                bool bot = false) {
     world.log().SetCapture(false);
     world.log().SetEcho(stderr);
     if (!o.logFile.empty() && !world.log().OpenFile(o.logFile))
         std::fprintf(stderr, "deadgaze: cannot write the log to %s\n", o.logFile.c_str());
     world.assets().SetRoot(FindAssets(o.assets));
-    OpenSettings(world, o);
+    if (!bot || !o.dataDir.empty()) OpenSettings(world, o);
+    // Straight into the level, with no menu to ask: the rig the bot was told, at the fast
+    // walking speed, which is what it picks in the menu.
+    if (bot && scene != "start") {
+        game::Write(world.settings(), game::keys::MoveMode, o.moveMode);
+        game::Write(world.settings(), game::keys::Speed, 3.f);
+    }
     game::RegisterTypes(world.types());
     game::ConnectEngine(world);
     std::error_code ec;
@@ -288,7 +305,7 @@ int Main(const std::vector<std::string>& args) {
             if (a.shotsDir.empty()) a.shotsDir = "deadgaze-shots";
         }
         AutoplayOptions bot;
-        bot.seconds = a.seconds > 0 ? a.seconds : 120;
+        bot.seconds = a.seconds > 0 ? a.seconds : 900;
         bot.headless = a.headless;
         bot.fast = a.fast;
         bot.width = a.width;
@@ -297,7 +314,7 @@ int Main(const std::vector<std::string>& args) {
         if (a.shotEvery > 0) bot.shotEvery = a.shotEvery;
         if (a.headless) engine::SelectNullAudioDriver();
         engine::World world(a.seed);
-        if (!SetUpWorld(world, a, DefaultScene(a))) return 1;
+        if (!SetUpWorld(world, a, DefaultScene(a), true)) return 1;
         int rc = Autoplay(world, bot);
         if (!bot.shotsDir.empty())
             std::printf("deadgaze: screenshots are in %s\n",

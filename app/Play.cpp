@@ -35,10 +35,12 @@ class ShotTimer {
         next_ += every_;
         Take(world, target);
     }
-    void Take(engine::World& world, engine::RenderTarget& target) {
+    // Keeps the frame as "shot-NNNN.png", or "shot-NNNN-LABEL.png" with a label.
+    void Take(engine::World& world, engine::RenderTarget& target, const std::string& label = "") {
         if (dir_.empty()) return;
-        char name[64];
-        std::snprintf(name, sizeof name, "shot-%04d.png", ++count_);
+        char name[96];
+        std::snprintf(name, sizeof name, "shot-%04d%s%s.png", ++count_, label.empty() ? "" : "-",
+                      label.c_str());
         std::string path = (std::filesystem::path(dir_) / name).string(), error;
         if (!target.Screenshot(path, &error)) world.log().Write("screenshot failed: " + error);
     }
@@ -75,17 +77,19 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
             if (input.GetKeyDown("c")) world.Service<engine::XR>().Recenter();
         }
         if (o.beforeFrame) o.beforeFrame(world);
+        const std::string label = o.shotName && !o.shotsDir.empty() ? o.shotName(world) : "";
         if (!drawEveryFrame) {
             // Fast and headless: nobody watches, so only the frames kept as pictures (and the
             // last) are drawn; the game itself runs every frame the same.
             const double end = world.time().time + dt;
             const bool last = o.seconds > 0 && end + 1e-6 >= o.seconds;
-            if (shots.Due(end) || last)
+            if (shots.Due(end) || last || !label.empty())
                 renderer.Attach(&target);
             else
                 renderer.Detach();
         }
         world.Tick(dt);
+        if (!label.empty()) shots.Take(world, target, label);
         shots.Frame(world, target);
         target.Present();
         if (o.seconds > 0 && world.time().time + 1e-6 >= o.seconds) break;

@@ -23,6 +23,8 @@ struct PlayOptions {
     double shotEvery = 0;   // ...every this many seconds of game time (0: at the end only)
     std::function<void(engine::World&)> beforeFrame;  // the bot's hands, if any
     std::function<bool(engine::World&)> done;         // true ends the loop early
+    // Asked before each frame: a name for a picture of that frame, or "" (with shotsDir).
+    std::function<std::string(engine::World&)> shotName;
 };
 
 // Plays the world's loaded scene; returns the exit code (0, or 1 after a render failure).
