@@ -110,8 +110,8 @@ std::shared_ptr<PreparedScene> Prepare(std::string path, std::string shippedPath
 }
 
 template <class T>
-bool Ready(const std::future<T>& f) {
-    return f.valid() && f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+bool Ready(const std::future<T>& f, float wait) {
+    return f.valid() && f.wait_for(std::chrono::duration<float>(wait)) == std::future_status::ready;
 }
 
 }  // namespace
@@ -167,7 +167,7 @@ void SceneLoader::BeginFrame() {
         case Stage::Idle:
             return;
         case Stage::Reading: {
-            if (!Ready(reading_)) break;
+            if (!Ready(reading_, paceSeconds)) break;
             prepared_ = reading_.get();
             for (auto& line : prepared_->log) world().log().Write(line);
             if (!prepared_->faults.empty()) {
@@ -188,7 +188,7 @@ void SceneLoader::BeginFrame() {
         case Stage::Building:
             break;  // SceneLoaded moves on
         case Stage::Navigating:
-            if (!Ready(navigating_)) break;
+            if (!Ready(navigating_, paceSeconds)) break;
             world().Service<NavigationSystem>().Adopt(navigating_.get());
             Finish("done");
             return;
@@ -208,7 +208,8 @@ void SceneLoader::SceneLoaded() {
         return;
     }
     mainProgress_ = 0.95f;
-    NavGeometry geometry = GatherSceneGeometry(world());
+    NavGeometry geometry;
+    if (nav.sceneWantsMesh()) geometry = GatherSceneGeometry(world());
     const uint64_t key = geometry.empty() ? 0 : NavGeometryHash(geometry, nav.buildSettings);
     if (geometry.empty() || (prepared_->shippedMesh && prepared_->shippedKey == key)) {
         PreparedNavMesh mesh;

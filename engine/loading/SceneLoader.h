@@ -35,6 +35,11 @@ class SceneLoader : public Subsystem {
     ~SceneLoader() override;
     int order() const override { return -90; }  // right after input, before the behaviours
 
+    // A run with fixed frame times and no one watching (headless, tests) would tick thousands
+    // of frames while the worker reads: with a pace set, each loading frame also waits up to
+    // this long for the worker, as a frame of a real screen would take.
+    float paceSeconds = 0;
+
     // Starts changing to the scene; false (with a log line) while another change is under way.
     // `screen` is the loading screen's template; none shows no screen.
     bool ChangeScene(std::string name, TemplateRef screen = {});

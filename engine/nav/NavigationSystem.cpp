@@ -144,11 +144,17 @@ bool NavigationSystem::UseGeometry(const NavGeometry& geometry) {
 }
 
 bool NavigationSystem::BuildFromScene() {
+    if (!sceneWantsMesh_) {
+        Adopt(PreparedNavMesh{});
+        return false;
+    }
     return UseGeometry(GatherSceneGeometry(world()));
 }
 
-void NavigationSystem::SceneLoading(const nlohmann::json&) {
+void NavigationSystem::SceneLoading(const nlohmann::json& settings) {
     meshMade_ = false;
+    auto it = settings.find("navigation");
+    sceneWantsMesh_ = it == settings.end() || !it->is_boolean() || it->get<bool>();
 }
 
 void NavigationSystem::SceneLoaded() {

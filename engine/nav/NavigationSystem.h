@@ -74,6 +74,9 @@ class NavigationSystem : public Subsystem {
     void Adopt(PreparedNavMesh prepared);
     // The scene being loaded gets its mesh through Adopt(): its load does not make one.
     void ExpectMesh(bool on = true) { expectMesh_ = on; }
+    // False for a scene whose settings say "navigation": false (a menu with a backdrop of
+    // terrain and no one walking): it gets no mesh.
+    bool sceneWantsMesh() const { return sceneWantsMesh_; }
     bool waitingForMesh() const { return expectMesh_ && !meshMade_; }
     // The mesh shipped with the current scene, "" when it has none.
     std::string ShippedMeshPath() const;
@@ -103,6 +106,7 @@ class NavigationSystem : public Subsystem {
     int meshVersion_ = 0;
     bool meshMade_ = false;  // for this scene, built or found empty
     bool expectMesh_ = false;
+    bool sceneWantsMesh_ = true;
     MeshSource source_ = MeshSource::None;
     std::string cacheDir_;
     std::vector<NavAgent*> agents_;  // in the order they joined
