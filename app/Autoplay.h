@@ -53,13 +53,13 @@ struct AutoplayResult {
     int magazines = 0;
     int faults = 0;
     bool down = false;
-    double closedAt = -1;    // game time at which the objectives panel was seen closed
-    double releasedAt = -1;  // ...and the zombies seen released
-    double walkingAt = -1;   // ...and the automatic walking seen on
-    double goAt = -1;        // ...and "Go" clicked in the menu
-    double levelAt = -1;     // ...and the level seen running, its loading screen gone
+    double closedAt = -1;              // game time at which the objectives panel was seen closed
+    double releasedAt = -1;            // ...and the zombies seen released
+    double walkingAt = -1;             // ...and the automatic walking seen on
+    double goAt = -1;                  // ...and "Go" clicked in the menu
+    double levelAt = -1;               // ...and the level seen running, its loading screen gone
     std::vector<std::string> clicked;  // the menu's buttons, in the order the bot clicked them
-    int exitCode = 0;        // of the play loop
+    int exitCode = 0;                  // of the play loop
 };
 
 class AutoplayBot {

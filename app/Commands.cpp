@@ -233,9 +233,9 @@ std::string DefaultScene(const Options& o) {
     if (!o.scene.empty()) return o.scene;
     std::error_code ec;
     for (const char* name : {"start", "CountrySide"})
-        if (fs::is_regular_file(fs::path(FindAssets(o.assets)) / "scenes" / (std::string(name) +
-                                                                            ".scene.json"),
-                                ec))
+        if (fs::is_regular_file(
+                fs::path(FindAssets(o.assets)) / "scenes" / (std::string(name) + ".scene.json"),
+                ec))
             return name;
     return "sample";
 }

@@ -145,9 +145,8 @@ bool SceneLoader::ChangeScene(std::string name, TemplateRef screenTemplate) {
     }
     std::string shipped, why;
     if (!world().assets().Resolve("nav/" + target_ + ".navmesh", &shipped, &why)) shipped.clear();
-    reading_ = std::async(std::launch::async, Prepare, world().assets().ScenePath(target_),
-                          shipped, std::ref(world().assets()), std::ref(world().types()),
-                          workerProgress_);
+    reading_ = std::async(std::launch::async, Prepare, world().assets().ScenePath(target_), shipped,
+                          std::ref(world().assets()), std::ref(world().types()), workerProgress_);
     ShowProgress();
     return true;
 }

@@ -62,7 +62,8 @@ NavMeshFileResult ReadNavMeshFile(const std::string& path, const uint64_t* expec
     std::memcpy(&size, bytes.data() + 16, 8);
     std::memcpy(&sum, bytes.data() + 24, 8);
     if (fileKeyOut) *fileKeyOut = fileKey;
-    if (expectedKey && fileKey != *expectedKey) return corrupt("the file belongs to other geometry");
+    if (expectedKey && fileKey != *expectedKey)
+        return corrupt("the file belongs to other geometry");
     if (size != bytes.size() - kHeaderSize) return corrupt("the file is cut short");
     if (Checksum(bytes.data() + kHeaderSize, size) != sum)
         return corrupt("the checksum does not match");

@@ -23,8 +23,7 @@ enum class NavMeshFileResult { Missing, Loaded, Corrupt };
 NavMeshFileResult ReadNavMeshFile(const std::string& path, const uint64_t* expectedKey,
                                   NavMesh& mesh, uint64_t* fileKey, std::string* why);
 // Writes through a temporary file and a rename, so a reader never sees half a file.
-bool WriteNavMeshFile(const std::string& path, uint64_t key, const NavMesh& mesh,
-                      std::string* why);
+bool WriteNavMeshFile(const std::string& path, uint64_t key, const NavMesh& mesh, std::string* why);
 
 class NavMeshCache {
   public:

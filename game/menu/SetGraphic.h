@@ -29,8 +29,8 @@ class SetGraphic : public engine::Behaviour {
     engine::ObjectRef Speed;
     engine::ObjectRef Ad;
     engine::ObjectRef Go;
-    engine::ObjectRef Loading;  // found on start: "Loading", with the countdown's label
-    engine::ObjectRef AdManager;  // held for the scene
+    engine::ObjectRef Loading;             // found on start: "Loading", with the countdown's label
+    engine::ObjectRef AdManager;           // held for the scene
     std::vector<engine::ObjectRef> allUI;  // what HideElements() switches off
 
     void Start() override;

@@ -57,7 +57,8 @@ struct Loading {
         Write(root / "scenes/level.scene.json", R"({"objects": [
             {"name": "Ground", "components": [{"type": "Terrain", "size": [40, 2, 40],
              "resolution": 33, "noiseSeed": 3}]},
-            {"name": "Arrived"}, {"name": "Crowd", "children": [)" + Crowd() + "]}]}");
+            {"name": "Arrived"}, {"name": "Crowd", "children": [)" +
+                                                    Crowd() + "]}]}");
         Write(root / "scenes/broken.scene.json",
               R"({"objects": [{"name": "X", "components": [{"type": "NoSuchThing"}]}]})");
         Write(root / "templates/screen.json", R"({"name": "Screen",
@@ -101,8 +102,8 @@ struct Loading {
         other.Service<engine::NavigationSystem>().ExpectMesh();
         ASSERT_TRUE(other.LoadSceneNow("level"));
         auto& nav = other.Service<engine::NavigationSystem>();
-        auto made = engine::PrepareNavMesh(engine::GatherSceneGeometry(other), nav.buildSettings,
-                                           "", "");
+        auto made =
+            engine::PrepareNavMesh(engine::GatherSceneGeometry(other), nav.buildSettings, "", "");
         ASSERT_TRUE(made.mesh->ready());
         ASSERT_TRUE(engine::WriteNavMeshFile((root / "nav/level.navmesh").string(),
                                              rightKey ? made.key : made.key + 1, *made.mesh,
@@ -171,11 +172,12 @@ TEST(SceneLoader, TakesTheShippedMeshOnlyForItsOwnGeometry) {
         ASSERT_TRUE(l.RunUntilLoaded());
         auto& nav = l.world.Service<engine::NavigationSystem>();
         EXPECT_TRUE(nav.mesh().ready());
-        EXPECT_EQ(nav.meshSource(), rightKey ? engine::NavMeshSource::Shipped
-                                             : engine::NavMeshSource::Built);
+        EXPECT_EQ(nav.meshSource(),
+                  rightKey ? engine::NavMeshSource::Shipped : engine::NavMeshSource::Built);
         EXPECT_EQ(std::count_if(l.world.log().lines().begin(), l.world.log().lines().end(),
-                                [](auto& s) { return s.find("belongs to other geometry") !=
-                                                     std::string::npos; }),
+                                [](auto& s) {
+                                    return s.find("belongs to other geometry") != std::string::npos;
+                                }),
                   rightKey ? 0 : 1);
     }
 }

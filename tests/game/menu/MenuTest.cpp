@@ -55,7 +55,9 @@ struct Menu {
         return t->gameObject();
     }
     bool Active(const char* path) { return Object(path).activeInHierarchy(); }
-    game::SetGraphic& menu() { return Object("CanvasMainMenu").RequireComponent<game::SetGraphic>(); }
+    game::SetGraphic& menu() {
+        return Object("CanvasMainMenu").RequireComponent<game::SetGraphic>();
+    }
     game::Consent& consent() { return Object("Consent").RequireComponent<game::Consent>(); }
     std::string Countdown() {
         return Object("CanvasMainMenu/Loading").RequireComponent<engine::Text>().text;
