@@ -12,10 +12,12 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/loading/SceneLoader.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsScene.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/terrain/Terrain.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "engine/xr/HeadPose.h"
 #include "engine/xr/XR.h"
@@ -47,6 +49,7 @@ constexpr float kRetreat = 45;           // how far from the gate the bot waits 
 constexpr double kStonesSettle = 6;      // after the blast, until the stones are harmless
 constexpr float kBossDistance = 22;      // the bot keeps this far from the boss's hammer
 constexpr double kMenuPause = 1.5;       // seconds in the menu after the run, for its picture
+constexpr double kClickPause = 0.6;      // between two clicks in the menu
 
 float Wrap(float degrees) {
     degrees = std::fmod(degrees + 180.f, 360.f);
@@ -135,7 +138,7 @@ const char* StageName(Stage stage) {
     return "menu";
 }
 
-AutoplayBot::AutoplayBot(engine::World& world) {
+AutoplayBot::AutoplayBot(engine::World& world, MenuChoices menu) : menu_(menu) {
     head_ = &world.Service<engine::XR>().UseHeadPose<engine::ScriptedHeadPose>();
     result_.scene = world.sceneName();
     if (world.sceneName() == "start") shots_.push_back(StageName(Stage::Menu));
@@ -242,6 +245,7 @@ void AutoplayBot::Turn(float dt) {
 void AutoplayBot::EnterLevel(engine::World& world, engine::GameObject& rig) {
     rig_ = &rig;
     levelStart_ = world.time().time;
+    if (result_.levelAt < 0) result_.levelAt = levelStart_;
     phase_ = Phase::Reading;
     yaw_ = pitch_ = wantYaw_ = wantPitch_ = 0;
     joystick_ = rig.GetComponent<game::MoveScript>() == nullptr;
@@ -255,10 +259,49 @@ void AutoplayBot::EnterLevel(engine::World& world, engine::GameObject& rig) {
     Reach(world, Stage::Level);
 }
 
+// One click at a time on whichever of the menu's buttons shows, as a person with a mouse
+// would: move there, press, release on the next frame.
+void AutoplayBot::Menu(engine::World& world) {
+    auto& input = world.Service<engine::Input>();
+    const double now = world.time().time;
+    if (mouseDown_) {
+        input.Push(engine::InputEvent::MouseButton(false, 0));
+        mouseDown_ = false;
+        nextClick_ = now + kClickPause;
+        return;
+    }
+    if (now < nextClick_ || result_.goAt >= 0) return;
+    static const char* kQuality[] = {"VeryLow", "Low", "Medium", "High"};
+    static const char* kSpeed[] = {"Slow", "Normal", "Fast"};
+    const char* wanted[] = {
+        "EuropeButton",
+        menu_.personalisedAds ? "PersonalisedButton" : "NonPersonalisedButton",
+        kQuality[std::clamp(menu_.quality, 0, 3)],
+        menu_.moveMode == 2 ? "JoystickButton" : "GazeButton",
+        "ProceedButton",
+        kSpeed[std::clamp(menu_.speed, 1, 3) - 1],
+        "GoButton",
+    };
+    for (const char* name : wanted) {
+        engine::GameObject* button = world.Find(name);
+        if (!button) continue;
+        input.Push(engine::InputEvent::MouseTo(engine::ScreenRectOf(*button).center()));
+        input.Push(engine::InputEvent::MouseButton(true, 0));
+        mouseDown_ = true;
+        result_.clicked.emplace_back(name);
+        shots_.push_back(std::string("menu-") + name);
+        if (std::string_view(name) == "GoButton") result_.goAt = now;
+        return;
+    }
+}
+
 void AutoplayBot::BeforeFrame(engine::World& world) {
     const float last = world.time().frameDeltaTime;
     const float dt = last > 0 ? last : 1.f / 60.f;  // the head turns by the last frame's time
+    if (world.sceneName() == "start") Menu(world);
     engine::GameObject* rig = Rig(world);
+    auto* loader = world.FindService<engine::SceneLoader>();
+    if (loader && loader->busy()) rig = nullptr;  // the loading screen is up
     if (rig && rig != rig_.get()) EnterLevel(world, *rig);
     if (rig) Level(world, *rig);
     Turn(dt);
@@ -476,6 +519,11 @@ void AutoplayBot::Read(engine::World& world) {
             shots_.push_back("start");
         }
     }
+    auto* loader = world.FindService<engine::SceneLoader>();
+    if (loader && loader->busy() && loader->screen() && !loadingSeen_) {
+        loadingSeen_ = true;
+        shots_.push_back("loading");
+    }
     engine::GameObject* rig = Rig(world);
     if (!rig || rig != rig_.get()) return;
     if (game::StageManager* stage = StageOf(world)) {
@@ -571,7 +619,10 @@ std::string AutoplayBot::Summary() const {
 }
 
 int Autoplay(engine::World& world, const AutoplayOptions& options, AutoplayResult* out) {
-    AutoplayBot bot(world);
+    AutoplayBot bot(world, options.menu);
+    // A run repeats frame for frame: a loading screen shows for half a second of frames and
+    // then waits for its worker, however fast the machine.
+    world.Service<engine::SceneLoader>().lockstepFrames = 30;
     if (options.quality >= 0)
         world.Service<engine::QualitySettings>().SetQualityLevel(options.quality);
     PlayOptions p;

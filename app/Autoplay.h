@@ -3,14 +3,15 @@
 // keys), never by writing game state. It reads the world only to decide where to look and
 // where to go.
 //
-// In the level it reads the objectives panel and closes it, starts walking (the gaze rig by
-// its automatic-walking button, the joystick rig by the stick), reads an info point, takes a
-// pick-up when hurt or short of magazines, takes the explosives from the barn, carries them to
-// the base entrance, steps back while the countdown runs, waits out the blast, shoots the boss
-// and, once the end-game message shows (or the game-over panel), leaves for the menu through
-// that panel's menu button. Zombies that come for it are shot on the way: the gaze gun fires by
-// itself where the gaze rests, the touch gun while the bot holds a touch with the zombie in
-// its sights.
+// In the menu "start" it clicks its way with the mouse pointer through the consent, the
+// quality, the movement mode, the speed and "Go". In the level it reads the objectives panel and
+// closes it, starts walking (the gaze rig by its automatic-walking button, the joystick rig by the
+// stick), reads an info point, takes a pick-up when hurt or short of magazines, takes the
+// explosives from the barn, carries them to the base entrance, steps back while the countdown runs,
+// waits out the blast, shoots the boss and, once the end-game message shows (or the game-over
+// panel), leaves for the menu through that panel's menu button. Zombies that come for it are shot
+// on the way: the gaze gun fires by itself where the gaze rests, the touch gun while the bot holds
+// a touch with the zombie in its sights.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,14 @@ class ScriptedHeadPose;
 
 namespace app {
 
+// What the bot answers in the menu.
+struct MenuChoices {
+    bool personalisedAds = false;  // the consent's answer, when it is asked
+    int quality = 2;               // 0 very low .. 3 high, the menu's quality buttons
+    int moveMode = 1;              // 1 gaze movement, 2 joystick movement
+    int speed = 3;                 // 1 slow, 2 normal, 3 fast
+};
+
 struct AutoplayOptions {
     double seconds = 900;  // of game time at most; the run ends sooner back in the menu
     std::string shotsDir;  // screenshots go here when set: one at each stage...
@@ -37,7 +46,8 @@ struct AutoplayOptions {
     bool headless = false;
     bool fast = false;
     int width = 1280, height = 720;
-    int quality = -1;  // a graphics quality level, as the menu would set it; -1 keeps the scene's
+    int quality = -1;  // a graphics quality level set before play; -1 keeps the scene's
+    MenuChoices menu;
     std::function<void(engine::World&)> afterFrame;  // tests look at each frame here
 };
 
@@ -59,22 +69,25 @@ struct AutoplayResult {
     bool blast = false;
     enum class Boss { Absent, Alive, Dead } boss = Boss::Absent;
     int faults = 0;
-    bool down = false;         // the player was seen at 0 health
-    bool won = false;          // the end-game message was seen
-    double closedAt = -1;      // game time at which the objectives panel was seen closed
-    double releasedAt = -1;    // ...and the zombies seen released
-    double walkingAt = -1;     // ...and the walking seen on
-    double explosivesAt = -1;  // ...and the explosives taken
-    double countdownAt = -1;   // ...and the countdown started
-    double blastAt = -1;       // ...and the blast seen
-    double wonAt = -1;         // ...and the end-game message seen
-    double leftAt = -1;        // ...and the menu "start" reached again after the end
-    int exitCode = 0;          // of the play loop
+    bool down = false;                 // the player was seen at 0 health
+    bool won = false;                  // the end-game message was seen
+    double closedAt = -1;              // game time at which the objectives panel was seen closed
+    double releasedAt = -1;            // ...and the zombies seen released
+    double walkingAt = -1;             // ...and the walking seen on
+    double explosivesAt = -1;          // ...and the explosives taken
+    double countdownAt = -1;           // ...and the countdown started
+    double blastAt = -1;               // ...and the blast seen
+    double wonAt = -1;                 // ...and the end-game message seen
+    double leftAt = -1;                // ...and the menu "start" reached again after the end
+    double goAt = -1;                  // ...and "Go" clicked in the menu
+    double levelAt = -1;               // ...and the level seen running, its loading screen gone
+    std::vector<std::string> clicked;  // the menu's buttons, in the order the bot clicked them
+    int exitCode = 0;                  // of the play loop
 };
 
 class AutoplayBot {
   public:
-    explicit AutoplayBot(engine::World& world);
+    explicit AutoplayBot(engine::World& world, MenuChoices menu = {});
 
     // The bot's hands, before each frame: where the head turns, what it presses.
     void BeforeFrame(engine::World& world);
@@ -92,6 +105,7 @@ class AutoplayBot {
     enum class Phase { Reading, Closing, Walking, Playing, Leaving };
 
     engine::GameObject* Rig(engine::World& world) const;
+    void Menu(engine::World& world);
     void EnterLevel(engine::World& world, engine::GameObject& rig);
     void Level(engine::World& world, engine::GameObject& rig);
     engine::GameObject* Threat(engine::World& world, engine::GameObject& camera);
@@ -105,6 +119,9 @@ class AutoplayBot {
     void Reach(engine::World& world, Stage stage);
 
     engine::ScriptedHeadPose* head_ = nullptr;
+    MenuChoices menu_;
+    bool mouseDown_ = false;  // the pointer's button is held on a menu button
+    double nextClick_ = 0;    // a person takes a moment between clicks
     Phase phase_ = Phase::Reading;
     float yaw_ = 0, pitch_ = 0;          // where the head points now, relative to the rig
     float wantYaw_ = 0, wantPitch_ = 0;  // where it is turning to
@@ -116,6 +133,7 @@ class AutoplayBot {
     bool touchOn_ = false;     // a finger is on the screen
     double touchAt_ = -1;
     bool infoRead_ = false;
+    bool loadingSeen_ = false;
     engine::ObjectRef rig_;                   // the rig of the level being played
     engine::ObjectRef target_;                // the zombie being shot
     engine::ObjectRef goal_;                  // the pick-up, item or zone being walked to

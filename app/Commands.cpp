@@ -28,16 +28,20 @@ const char* kUsage =
     "commands:\n"
     "  (none)         play: in a window where there is a display, else the headless demo\n"
     "  play [--scene NAME] [--size WxH] [--fullscreen] [--headless] [--seconds N]\n"
-    "                 play a scene; the mouse turns the head, the left button touches the\n"
-    "                 screen, WASD and the arrows are the stick, C recentres the view\n"
+    "                 play, from the menu \"start\" unless --scene names another scene; in\n"
+    "                 the menu the mouse is the pointer, in the level it turns the head, the\n"
+    "                 left button touches the screen, WASD and the arrows are the stick,\n"
+    "                 C recentres the view\n"
     "  run --headless --scene NAME --frames N [--dt SECONDS] [--seed S]\n"
     "                 load a scene, run N frames and write the log to stdout\n"
     "  autoplay [--seconds N] [--seed S] [--move-mode M] [--shots DIR] [--headless] [--fast]\n"
-    "                 the bot plays a whole run through the player's inputs, on the gaze rig\n"
-    "                 (M 1, the default) or the joystick rig (M 2), for at most N seconds of\n"
-    "                 game time (default 900), and prints one line: seconds, frames, scene,\n"
-    "                 stage, kills, health, ammunition, pick-ups, explosives, blast, boss,\n"
-    "                 faults, outcome; exit 1 after a scene fault or a failed load\n"
+    "                 the bot plays a whole run through the player's inputs, from the menu\n"
+    "                 (the pointer) into the level (the head, the gaze, the touch, the stick)\n"
+    "                 on the gaze rig (M 1, the default) or the joystick rig (M 2), for at\n"
+    "                 most N seconds of game time (default 900), and prints one line:\n"
+    "                 seconds, frames, scene, stage, kills, health, ammunition, pick-ups,\n"
+    "                 explosives, blast, boss, faults, outcome; exit 1 after a scene fault\n"
+    "                 or a failed load\n"
     "  check FILE...  report every fault of scene or template files; exit 1 if any\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
@@ -241,12 +245,17 @@ int PlayScene(const Options& o, const std::string& scene) {
     return rc ? rc : (world.faultCount() ? 1 : 0);
 }
 
-// The level when it ships, else the sample scene.
+// Where a run starts: the main menu "start" as the game ships, else the level, else the
+// sample scene.
 std::string DefaultScene(const Options& o) {
     if (!o.scene.empty()) return o.scene;
     std::error_code ec;
-    fs::path level = fs::path(FindAssets(o.assets)) / "scenes" / "CountrySide.scene.json";
-    return fs::is_regular_file(level, ec) ? "CountrySide" : "sample";
+    for (const char* name : {"start", "CountrySide"})
+        if (fs::is_regular_file(
+                fs::path(FindAssets(o.assets)) / "scenes" / (std::string(name) + ".scene.json"),
+                ec))
+            return name;
+    return "sample";
 }
 
 int RunHeadless(const Options& o) {
@@ -306,6 +315,7 @@ int Main(const std::vector<std::string>& args) {
         }
         AutoplayOptions bot;
         bot.seconds = a.seconds > 0 ? a.seconds : 900;
+        bot.menu.moveMode = a.moveMode;
         bot.headless = a.headless;
         bot.fast = a.fast;
         bot.width = a.width;
