@@ -1,7 +1,7 @@
-// The bot plays the shipped level end to end, headless and fast: two minutes of game time on
-// a fixed seed with no scene fault, the zombies released one second after the objectives
-// panel closes, kills, and the ammunition bars following the gun. A picture of the stereo view
-// while the bot fights shows the sky, the terrain and a zombie.
+// The bot plays whole runs of the game as it ships, headless and fast: from the menu "start"
+// through the level's mission and the boss to the end-game message and back to the menu, on
+// each rig, with no scene fault; the same seed plays the same run to the byte; and a picture
+// of the stereo view while the bot fights shows the sky, the terrain and a zombie.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "app/Autoplay.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
+#include "engine/nav/NavigationSystem.h"
 #include "engine/render/HumanoidBody.h"
 #include "engine/render/Material.h"
 #include "engine/render/QualitySettings.h"
@@ -32,22 +33,27 @@
 
 namespace {
 
+using ::testing::Contains;
+using ::testing::EndsWith;
+using ::testing::Not;
+
 constexpr float kFrame = 1.f / 60.f;
 
-// The shipped level in a world of its own, as the game loads it, with an empty settings store.
-struct Level {
-    engine::World world{42};
+// A world set up as the executable sets one up, with an empty settings store, at a scene.
+struct Game {
+    engine::World world;
     bool loaded = false;
 
-    Level() {
+    Game(uint64_t seed, const char* scene) : world(seed) {
         if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
         engine::SelectNullAudioDriver();
         world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
         game::RegisterTypes(world.types());
         game::ConnectEngine(world);
+        world.Service<engine::NavigationSystem>().SetCacheDir("");  // the shipped mesh only
         // The renderer's scene look is read when a scene loads: have it there before.
         world.Service<engine::RenderSettings>();
-        loaded = world.LoadSceneNow("CountrySide");
+        loaded = world.LoadSceneNow(scene);
     }
     engine::GameObject* Rig() {
         engine::GameObject* o = world.Find("StageManager");
@@ -59,12 +65,12 @@ float Fill(engine::GameObject& rig, const char* path) {
     return rig.transform().Find(path)->gameObject().RequireComponent<engine::Image>().fillAmount();
 }
 
-// What the bars showed against what the gun held, over a whole play.
+// What the bars showed against what the gaze gun held, over a whole play.
 struct AmmoWatch {
     int frames = 0, mismatches = 0, shots = 0, reloads = 0;
     int lastBullets = -1, lastMagazines = -1;
 
-    void operator()(engine::World& world, engine::GameObject* rig) {
+    void operator()(engine::GameObject* rig) {
         if (!rig || !rig->activeInHierarchy()) return;
         auto& gun = rig->RequireComponent<game::MyShooting>();
         const float bullets = Fill(*rig, "Main Camera/HUD/AmmoBar");
@@ -78,50 +84,108 @@ struct AmmoWatch {
         if (lastMagazines >= 0 && gun.magazinesCount < lastMagazines) ++reloads;
         lastBullets = gun.BulletsCount;
         lastMagazines = gun.magazinesCount;
-        (void)world;
     }
 };
 
-TEST(Autoplay, PlaysTwoMinutesOfTheLevelWithoutAFault) {
-    Level level;
-    ASSERT_TRUE(level.loaded);
-    AmmoWatch ammo;
+// One whole run from the menu, as `deadgaze autoplay --headless --fast` plays it.
+struct Played {
+    app::AutoplayResult result;
+    std::string out;  // what it printed
+    std::vector<std::string> log;
+    int rc = -1;
+    bool noGl = false;
+};
+
+Played PlayWhole(uint64_t seed, int moveMode, const std::function<void(Game&)>& afterFrame = {}) {
+    Game game(seed, "start");
+    Played run;
+    if (!game.loaded) return run;
     app::AutoplayOptions o;
-    o.seconds = 120;
     o.headless = o.fast = true;
     o.width = 64;
     o.height = 36;
-    o.quality = 0;
-    o.afterFrame = [&](engine::World& w) { ammo(w, level.Rig()); };
-    app::AutoplayResult r;
+    o.menu.moveMode = moveMode;
+    if (afterFrame) o.afterFrame = [&](engine::World&) { afterFrame(game); };
     testing::internal::CaptureStdout();
-    const int rc = app::Autoplay(level.world, o, &r);
-    const std::string out = testing::internal::GetCapturedStdout();
-    if (level.world.log().Contains("cannot draw headless")) GTEST_SKIP() << "no GL context here";
+    run.rc = app::Autoplay(game.world, o, &run.result);
+    run.out = testing::internal::GetCapturedStdout();
+    run.log = game.world.log().lines();
+    run.noGl = game.world.log().Contains("cannot draw headless");
+    return run;
+}
 
-    EXPECT_EQ(rc, 0);
+std::string SummaryOf(const app::AutoplayResult& r) {
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "autoplay: seconds=%.1f frames=%ld scene=start stage=won kills=%d health=%d "
+                  "bullets=%d magazines=%d pickups=%d explosives=1 blast=1 boss=dead faults=0 "
+                  "outcome=won\n",
+                  r.seconds, r.frames, r.kills, r.health, r.bullets, r.magazines, r.pickups);
+    return line;
+}
+
+class WholeRun : public testing::TestWithParam<int> {};
+
+TEST_P(WholeRun, FromTheMenuThroughTheMissionAndTheBossToTheEndAndBack) {
+    const int moveMode = GetParam();
+    AmmoWatch ammo;
+    Played run = PlayWhole(3, moveMode, [&](Game& g) {
+        if (moveMode == 1) ammo(g.Rig());
+    });
+    if (run.noGl) GTEST_SKIP() << "no GL context here";
+    const app::AutoplayResult& r = run.result;
+
+    EXPECT_EQ(run.rc, 0);
     EXPECT_EQ(r.faults, 0);
-    EXPECT_EQ(level.world.log().Count("scene fault"), 0u);
-    EXPECT_NEAR(r.seconds, 120, 0.02);
-    EXPECT_EQ(r.frames, 7200);
-    // The panel closes by the gaze, the zombies come out a second later, then the walk starts.
-    ASSERT_GE(r.closedAt, 0);
-    EXPECT_TRUE(level.world.log().Contains("closing objective"));
+    EXPECT_THAT(run.log, Not(Contains(testing::HasSubstr("scene fault"))));
+    EXPECT_THAT(run.out, EndsWith(SummaryOf(r)));
+    ASSERT_TRUE(r.won) << run.out;
+    EXPECT_EQ(r.stage, app::Stage::Won);
+    EXPECT_EQ(r.scene, "start");
+
+    // The menu, with the rig asked for.
+    EXPECT_THAT(r.clicked, Contains(moveMode == 2 ? "JoystickButton" : "GazeButton"));
+    EXPECT_THAT(r.clicked, Contains("GoButton"));
+    // The level, step by step in the order a run goes.
+    ASSERT_GT(r.levelAt, r.goAt);
+    EXPECT_GT(r.closedAt, r.levelAt);
     EXPECT_NEAR(r.releasedAt - r.closedAt, 1.0, 1.5 * kFrame);
     EXPECT_GT(r.walkingAt, r.closedAt);
-    EXPECT_TRUE(level.world.log().Contains("Auto Movement clicked !!!!!!!!!!!!"));
-    EXPECT_GE(r.kills, 1);
-    // The bars follow the gun in every frame, through shots and reloads.
-    EXPECT_GT(ammo.frames, 7000);
-    EXPECT_EQ(ammo.mismatches, 0);
-    EXPECT_GT(ammo.shots, 100);
-    EXPECT_GE(ammo.reloads, 1);
-    char line[200];
-    std::snprintf(line, sizeof line,
-                  "autoplay: seconds=120.0 frames=7200 kills=%d health=%d bullets=%d magazines=%d "
-                  "faults=0 outcome=%s\n",
-                  r.kills, r.health, r.bullets, r.magazines, r.down ? "down" : "alive");
-    EXPECT_THAT(out, testing::EndsWith(line));
+    EXPECT_GT(r.explosivesAt, r.walkingAt);
+    EXPECT_GT(r.countdownAt, r.explosivesAt);
+    EXPECT_NEAR(r.blastAt - r.countdownAt, 14.0, 2 * kFrame);
+    EXPECT_GT(r.wonAt, r.blastAt);
+    EXPECT_GT(r.leftAt, r.wonAt);
+    for (const char* line :
+         {"closing objective", "Show Info", "added explosives", "Explosion fired", "end game"})
+        EXPECT_THAT(run.log, Contains(line));
+    EXPECT_GE(r.kills, 10);
+    EXPECT_GE(r.pickups, 1);
+    EXPECT_GT(r.health, 0);
+    if (moveMode == 1) {
+        EXPECT_THAT(run.log, Contains("Auto Movement clicked !!!!!!!!!!!!"));
+        // The bars follow the gun in every frame, through shots and reloads.
+        EXPECT_GT(ammo.frames, 1000);
+        EXPECT_EQ(ammo.mismatches, 0);
+        EXPECT_GT(ammo.shots, 100);
+        EXPECT_GE(ammo.reloads, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rigs, WholeRun, testing::Values(1, 2),
+                         [](const testing::TestParamInfo<int>& i) {
+                             return i.param == 1 ? std::string("Gaze") : std::string("Joystick");
+                         });
+
+// Nothing of a run comes from the machine: the same seed plays it again line for line.
+TEST(Autoplay, TheSameSeedPlaysTheSameRunToTheByte) {
+    Played first = PlayWhole(11, 1);
+    Played second = PlayWhole(11, 1);
+    if (first.noGl) GTEST_SKIP() << "no GL context here";
+    ASSERT_GT(first.log.size(), 100u);
+    EXPECT_EQ(first.out, second.out);
+    EXPECT_EQ(first.log, second.log);
+    EXPECT_EQ(first.result.frames, second.result.frames);
 }
 
 // Colours of the picture, told apart loosely so lighting and fog may change them.
@@ -136,7 +200,7 @@ Kind Classify(engine::Rgba p) {
 }
 
 // True when a live plain zombie (red shirt) stands within 15 units of the head camera.
-bool NearRedZombie(Level& level) {
+bool NearRedZombie(Game& level) {
     engine::GameObject* camera = &level.Rig()->transform().Find("Main Camera")->gameObject();
     for (engine::GameObject* o : level.world.FindAllWithTag("Enemy")) {
         auto* zombie = o->GetComponent<game::ZombieLogic>();
@@ -149,7 +213,7 @@ bool NearRedZombie(Level& level) {
 }
 
 TEST(Autoplay, TheStereoViewShowsSkyTerrainAndAZombie) {
-    Level level;
+    Game level(42, "CountrySide");
     ASSERT_TRUE(level.loaded);
     std::string error;
     auto target = engine::OffscreenTarget::Create(480, 270, &error);
