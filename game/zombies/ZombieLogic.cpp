@@ -69,6 +69,8 @@ void ZombieLogic::Describe(engine::Type<ZombieLogic>& t) {
     t.field("StageManager", &ZombieLogic::StageManager);
     t.sequence("ResetHitColliders", &ZombieLogic::ResetHitColliders);
     t.sequence("SwooshSounds", &ZombieLogic::SwooshSounds);
+    t.sequence("HideBottleMesh", &ZombieLogic::HideBottleMesh);
+    t.method("HideBottleMesh", &ZombieLogic::StartHideBottleMesh);
     t.looksUp("SFX");
     t.looksUp("Main Camera");
     t.looksUp("FakeTarget");
@@ -115,9 +117,9 @@ void ZombieLogic::Update() {
     if (free) {
         if (walkingVoice) VoiceLoop(dt);
         if (!Stopped) Chase(dt);
-        if (BottleStanding && Stopped && !BigZombie) StandingThrowerStep();
+        if (BottleStanding && Stopped && !BigZombie) StandingThrowerStep(dt);
     }
-    if (BigZombie) BossStep();
+    if (BigZombie) BossStep(dt);
 }
 
 bool ZombieLogic::RefreshTargets() {
@@ -190,7 +192,7 @@ void ZombieLogic::Chase(float dt) {
         else
             Locomotion(dt);
     }
-    if (BottleStanding && !Stopped && !BigZombie) RunningThrowerStep();
+    if (BottleStanding && !Stopped && !BigZombie) RunningThrowerStep(dt);
 }
 
 void ZombieLogic::Twitch() {
