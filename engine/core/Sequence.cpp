@@ -16,6 +16,7 @@ struct FreeBlock {
 
 struct FramePool {
     FreeBlock* free[SequenceFrames::kClasses] = {};
+    std::size_t slab[SequenceFrames::kClasses] = {};  // blocks in the last slab of each class
     std::size_t made = 0;
     std::size_t spare = 0;
 };
@@ -42,8 +43,20 @@ void* SequenceFrames::Take(std::size_t size) {
         --pool.spare;
         return block;
     }
-    ++pool.made;
-    return ::operator new(c* kGranule);
+    // An empty class gets a slab of blocks at once, each slab twice the last (up to a limit):
+    // a level whose strikes grow in number reaches for the heap only a few times.
+    const std::size_t block = c * kGranule;
+    std::size_t& count = pool.slab[c - 1];
+    count = count ? std::min(count * 2, kMostSlab) : kFirstSlab;
+    auto* slab = static_cast<char*>(::operator new(block* count));
+    for (std::size_t i = count - 1; i > 0; --i) {
+        auto* spare = reinterpret_cast<FreeBlock*>(slab + i * block);
+        spare->next = pool.free[c - 1];
+        pool.free[c - 1] = spare;
+    }
+    pool.made += count;
+    pool.spare += count - 1;
+    return slab;
 }
 
 void SequenceFrames::Give(void* frame, std::size_t size) noexcept {
@@ -83,6 +96,12 @@ void Sequence::WaitAwaiter::await_suspend(std::coroutine_handle<> h) noexcept {
     state->wakeTime = kind == SequenceState::Wait::Time ? t.time + seconds : 0;
 }
 
+void SequenceRunner::Reserve(size_t count) {
+    states_.reserve(states_.size() + spare_.size() + count);
+    spare_.reserve(spare_.size() + count);
+    for (size_t i = 0; i < count; ++i) spare_.push_back(std::make_unique<SequenceState>());
+}
+
 SequenceRunner::~SequenceRunner() {
     Clear();
 }
@@ -96,14 +115,10 @@ void SequenceRunner::Clear() {
 
 void SequenceRunner::Start(Behaviour& owner, Sequence sequence, const char* name) {
     if (!sequence) return;
-    std::unique_ptr<SequenceState> state;
-    if (spare_.empty()) {
-        state = std::make_unique<SequenceState>();
-    } else {
-        state = std::move(spare_.back());
-        spare_.pop_back();
-        *state = SequenceState{};
-    }
+    if (spare_.empty()) Reserve(kStateBatch);
+    std::unique_ptr<SequenceState> state = std::move(spare_.back());
+    spare_.pop_back();
+    *state = SequenceState{};
     state->runner = this;
     state->owner = AnyComponentRef(&owner);
     state->behaviour = &owner;

@@ -140,7 +140,9 @@ inline Sequence::ChildAwaiter Sequence::promise_type::await_transform(Sequence&&
 // Frames larger than the biggest class come from the heap each time.
 struct SequenceFrames {
     static constexpr std::size_t kGranule = 64;
-    static constexpr std::size_t kClasses = 32;  // up to 2 KiB
+    static constexpr std::size_t kClasses = 32;    // up to 2 KiB
+    static constexpr std::size_t kFirstSlab = 16;  // blocks made at once for an empty class
+    static constexpr std::size_t kMostSlab = 256;
     static void* Take(std::size_t size);
     static void Give(void* frame, std::size_t size) noexcept;
     // Blocks the pool has made and blocks waiting for reuse, for tests and benchmarks.
@@ -167,6 +169,9 @@ class SequenceRunner {
     // the caller, like any fault of the calling callback.
     void Start(Behaviour& owner, Sequence sequence, const char* name = "sequence");
     void StopAll(Behaviour& owner);
+    // Makes room for `count` more sequences running at once, so that starting them later
+    // allocates no bookkeeping (their frames come from SequenceFrames).
+    void Reserve(size_t count);
     // Resumes every sequence whose wait is over; a fault ends its sequence and goes to the
     // reporter.
     void ResumeDue();
@@ -181,6 +186,7 @@ class SequenceRunner {
     bool Due(const SequenceState& s) const;
     void Resume(SequenceState& s);  // rethrows the sequence's fault
     void Compact();
+    static constexpr size_t kStateBatch = 16;  // bookkeeping made at once when none is spare
     const Time& time_;
     std::vector<std::unique_ptr<SequenceState>> states_;
     std::vector<std::unique_ptr<SequenceState>> spare_;  // bookkeeping of ended sequences

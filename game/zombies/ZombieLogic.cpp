@@ -7,6 +7,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/physics/PhysicsScene.h"
 #include "game/level/StageManager.h"
 #include "game/player/CameraShake.h"
 #include "game/player/PlayerHealth.h"
@@ -106,6 +107,11 @@ void ZombieLogic::Start() {
         throwing.AddMixingTransform(upperBody->transform());
     }
     StageManager = w.Find("StageManager");
+    // Room for this zombie's strike cycle (its two sequences and its two strike volumes), so
+    // that a strike in a running level allocates nothing.
+    w.sequences().Reserve(2);
+    if (auto* physics = w.FindService<engine::PhysicsScene>())
+        physics->ReserveColliders(KickColliders.size());
 }
 
 void ZombieLogic::Update() {
