@@ -97,8 +97,10 @@ void Sequence::WaitAwaiter::await_suspend(std::coroutine_handle<> h) noexcept {
 }
 
 void SequenceRunner::Reserve(size_t count) {
-    states_.reserve(states_.size() + spare_.size() + count);
-    spare_.reserve(spare_.size() + count);
+    // Either list may come to hold every sequence there is room for.
+    const size_t total = states_.size() + spare_.size() + count;
+    states_.reserve(total);
+    spare_.reserve(total);
     for (size_t i = 0; i < count; ++i) spare_.push_back(std::make_unique<SequenceState>());
 }
 

@@ -902,8 +902,10 @@ void PhysicsScene::ReadSettings(const nlohmann::json& settings) {
 }
 
 void PhysicsScene::ReserveColliders(size_t count) {
-    impl_->colliders.reserve(impl_->colliders.size() + impl_->spareColliders.size() + count);
-    impl_->spareColliders.reserve(impl_->spareColliders.size() + count);
+    // Either list may come to hold every record there is room for.
+    const size_t total = impl_->colliders.size() + impl_->spareColliders.size() + count;
+    impl_->colliders.reserve(total);
+    impl_->spareColliders.reserve(total);
     for (size_t i = 0; i < count; ++i)
         impl_->spareColliders.push_back(std::make_unique<ColliderSlot>());
 }
