@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "game/level/StageManager.h"
 #include "game/zombies/ZombieLogic.h"
 
 namespace game {
@@ -22,7 +23,13 @@ std::string TextOf(const engine::GameObject& o) {
 
 void FinalBossLife::Start() {
     Objectives = world().Find("Objectives");
-    if (!Objectives) throw engine::SceneFault("no active object named \"Objectives\"");
+    if (!Objectives) {
+        // The player closed the panel before the boss came: the level controller still holds
+        // the active rig's panel.
+        if (engine::GameObject* stage = world().Find("StageManager"))
+            Objectives = stage->RequireComponent<StageManager>().Objectives;
+    }
+    if (!Objectives) throw engine::SceneFault("no objectives panel \"Objectives\"");
     Log(TextOf(*Objectives));
     engine::Transform* message = Objectives->transform().Find("EndGame");
     if (!message) throw engine::SceneFault("\"Objectives\" has no child \"EndGame\"");
@@ -35,6 +42,7 @@ void FinalBossLife::Update() {
     if (logic_->life > 0) return;
     Log("end game");
     FinalObjective->SetActive(true);
+    Objectives->SetActive(true);  // a closed panel would hide the message
 }
 
 }  // namespace game

@@ -1,6 +1,6 @@
 // On the boss: once its life is gone, shows the end-game message, the child "EndGame" of the
-// active rig's objectives panel "Objectives". It shows it again every frame until the dead
-// boss is removed.
+// active rig's objectives panel "Objectives" (opening the panel if the player had closed it).
+// It shows it again every frame until the dead boss is removed.
 #pragma once
 
 #include "engine/core/Component.h"

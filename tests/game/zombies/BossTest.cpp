@@ -184,6 +184,22 @@ TEST(Boss, TenthHitKillsAndTheEndGameMessageHoldsUntilTheBodyGoes) {
     EXPECT_GE(last, 250u);
 }
 
+// A panel the player closed before the boss came is found through the level controller and
+// opened again with the message, so that the message shows.
+TEST(Boss, EndGameOpensAClosedObjectivesPanel) {
+    ZombieWorld w;
+    Boss b = AddBoss(w);
+    engine::GameObject& panel = b.endGame->transform().parent()->gameObject();
+    w.stage->GetComponent<game::StageManager>()->Objectives = &panel;
+    panel.SetActive(false);
+    w.world.RunFrames(2);
+    EXPECT_EQ(w.world.log().Count("scene fault"), 0u);
+    b.z.logic->life = 0;
+    w.world.Tick(kFrame);
+    EXPECT_TRUE(panel.activeSelf());
+    EXPECT_TRUE(b.endGame->activeInHierarchy());
+}
+
 // The hammer bursts only on ground tagged "ExplosivePlane", at the hammer's x, the ground's
 // z and the fixed height 60.85; the burst removes itself 10 s later.
 TEST(Boss, HammerBurstsOnlyOnTheExplosivePlane) {
