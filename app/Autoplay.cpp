@@ -43,11 +43,13 @@ constexpr float kThreatRange = 60;       // zombies further off are left to come
 constexpr float kAimTolerance = 2.5f;    // degrees off the zombie at which the touch fires
 constexpr float kEyeHeight = 2.4f;       // of the head over the ground
 constexpr float kHurtHealth = 60;        // below this a health pick-up near the way is taken
-constexpr float kPickupDetour = 60;      // ...within this distance
-constexpr float kNeedyDetour = 160;      // ...or this, when health or magazines run low
+constexpr float kPickupDetour = 30;      // ...when it lengthens the way by no more than this
+constexpr float kNeedyDetour = 80;       // ...or this, when health or magazines run low
 constexpr float kRetreat = 45;           // how far from the gate the bot waits for the blast
 constexpr double kStonesSettle = 6;      // after the blast, until the stones are harmless
 constexpr float kBossDistance = 22;      // the bot keeps this far from the boss's hammer
+constexpr double kMissPatience = 4;      // seconds aimed at a zombie that loses no life
+constexpr double kIgnoreSeconds = 10;    // ...before it is left alone this long
 constexpr double kMenuPause = 1.5;       // seconds in the menu after the run, for its picture
 constexpr double kClickPause = 0.6;      // between two clicks in the menu
 
@@ -159,6 +161,8 @@ engine::GameObject* AutoplayBot::Threat(engine::World& world, engine::GameObject
     auto consider = [&](engine::GameObject* o, float range) {
         auto* zombie = o->GetComponent<game::ZombieLogic>();
         if (!zombie || zombie->Dead || zombie->life <= 0 || Dormant(*o)) return;
+        for (auto& [skipped, until] : ignored_)
+            if (skipped == o && world.time().time < until) return;
         const float d = glm::distance(eye, o->transform().position());
         if (d > range || !Visible(world, eye, *o)) return;
         const float score = zombie->BigZombie ? 0.f : zombie->SledgeHammer ? d * 0.6f : d;
@@ -195,6 +199,10 @@ void AutoplayBot::LookAt(engine::World& world, glm::vec3 point) {
     if (glm::length(dir) < 1e-4f) return;
     dir = glm::inverse(rig->transform().rotation()) * glm::normalize(dir);
     wantYaw_ = glm::degrees(std::atan2(dir.x, dir.z));
+    // A walking gaze rig turns its body a share of the head's turn in this very frame: turn the
+    // head that much less, or a far zombie slips off the gaze.
+    if (auto* walk = rig->GetComponent<game::MoveScript>(); walk && walk->autoMove)
+        wantYaw_ /= 1.f + world.time().frameDeltaTime * game::MoveScript::kTurnRate;
     wantPitch_ = glm::degrees(-std::asin(std::clamp(dir.y, -1.f, 1.f)));
 }
 
@@ -255,6 +263,8 @@ void AutoplayBot::EnterLevel(engine::World& world, engine::GameObject& rig) {
     target_ = nullptr;
     goal_ = nullptr;
     pickups_.clear();
+    ignored_.clear();
+    aimed_ = nullptr;
     for (engine::GameObject* o : world.FindAllWithTag("PowerUp")) pickups_.emplace_back(o);
     Reach(world, Stage::Level);
 }
@@ -353,40 +363,55 @@ bool AutoplayBot::Goal(engine::World& world, engine::GameObject& rig, glm::vec3*
         return true;
     }
 
-    auto* health = rig.GetComponent<game::PlayerHealth>();
-    auto* gun = rig.GetComponent<game::MyShooting>();
-    engine::Component* touch = TouchGun(rig);
-    const int hp = health ? health->healthCount : 100;
-    const bool hurt = health && hp < kHurtHealth && hp < health->maxHealth;
-    const bool short_ = touch ? false : gun && gun->magazinesCount < gun->maxMagazines;
-    const bool low = hp < 30 || (gun && !touch && gun->magazinesCount <= 1);
-    const float detour = low ? kNeedyDetour : kPickupDetour;
-    if (hurt || short_) {
-        auto wanted = [&](engine::GameObject& o) {
-            auto* p = o.GetComponent<game::PowerUp>();
-            return p && (p->ammo ? short_ : hurt);
-        };
-        if (engine::GameObject* p = nearest("PowerUp", wanted, detour)) return go(p);
-    }
+    // The errand: an info point first, then the explosives, then the gate.
+    engine::GameObject* errand = nullptr;
+    glm::vec3 errandAt = gate;
     if (!infoRead_) {
-        if (engine::GameObject* info = nearest(
-                "Info", [](auto&) { return true; }, 200))
-            return go(info);
-        infoRead_ = true;
+        errand = nearest(
+            "Info", [](auto&) { return true; }, 200);
+        if (!errand) infoRead_ = true;
     }
     auto* items = rig.GetComponent<game::KeyItems>();
-    if (items && !items->Explosives) {
+    if (!errand && items && !items->Explosives) {
         auto explosives = [](engine::GameObject& o) {
             auto* item = o.GetComponent<game::KeyItemAdd>();
             return item && item->explosives;
         };
-        if (engine::GameObject* item = nearest("KeyItem", explosives, 1e6f)) return go(item);
+        errand = nearest("KeyItem", explosives, 1e6f);
     }
-    if (zone) {
-        *where = gate;
-        return true;
+    if (errand) errandAt = errand->transform().position();
+    if (!errand && !zone) return false;
+
+    // A pick-up on the way, when hurt or short of magazines: one that lengthens the walk to the
+    // errand by little, or by more when health or magazines run low.
+    auto* health = rig.GetComponent<game::PlayerHealth>();
+    auto* gun = rig.GetComponent<game::MyShooting>();
+    const bool touch = TouchGun(rig) != nullptr;
+    const int hp = health ? health->healthCount : 100;
+    const bool hurt = health && hp < kHurtHealth && hp < health->maxHealth;
+    const bool short_ = !touch && gun && gun->magazinesCount < gun->maxMagazines;
+    const bool low = hp < 30 || (short_ && gun->magazinesCount <= 1);
+    const float budget = low ? kNeedyDetour : kPickupDetour;
+    if (hurt || short_) {
+        const float direct = Flat(me, errandAt);
+        engine::GameObject* best = nullptr;
+        float bestDetour = budget;
+        for (engine::GameObject* o : world.FindAllWithTag("PowerUp")) {
+            auto* p = o->GetComponent<game::PowerUp>();
+            if (!p || !(p->ammo ? short_ : hurt)) continue;
+            const glm::vec3 at = o->transform().position();
+            const float detour = Flat(me, at) + Flat(at, errandAt) - direct;
+            if (detour < bestDetour) {
+                bestDetour = detour;
+                best = o;
+            }
+        }
+        if (best) return go(best);
     }
-    return false;
+    if (errand) return go(errand);
+    goal_ = nullptr;
+    *where = gate;
+    return true;
 }
 
 void AutoplayBot::Level(engine::World& world, engine::GameObject& rig) {
@@ -442,8 +467,21 @@ void AutoplayBot::Level(engine::World& world, engine::GameObject& rig) {
         return;
     }
 
-    // A zombie in sight comes first.
-    if (engine::GameObject* zombie = Threat(world, *camera)) {
+    // A zombie in sight comes first; one that the shots do not reach is left alone a while.
+    engine::GameObject* zombie = Threat(world, *camera);
+    if (zombie) {
+        const float life = zombie->GetComponent<game::ZombieLogic>()->life;
+        if (zombie != aimed_.get() || life < aimedLife_) {
+            aimed_ = zombie;
+            aimedLife_ = life;
+            aimedSince_ = now;
+        } else if (now - aimedSince_ > kMissPatience) {
+            ignored_.emplace_back(zombie, now + kIgnoreSeconds);
+            target_ = aimed_ = nullptr;
+            zombie = nullptr;
+        }
+    }
+    if (zombie) {
         const glm::vec3 aim = zombie->transform().TransformPoint({0, 1, 0});
         LookAt(world, aim);
         if (joystick_) {

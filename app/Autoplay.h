@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -134,8 +135,12 @@ class AutoplayBot {
     double touchAt_ = -1;
     bool infoRead_ = false;
     bool loadingSeen_ = false;
-    engine::ObjectRef rig_;                   // the rig of the level being played
-    engine::ObjectRef target_;                // the zombie being shot
+    engine::ObjectRef rig_;     // the rig of the level being played
+    engine::ObjectRef target_;  // the zombie being shot
+    engine::ObjectRef aimed_;   // ...and whether the shots reach it
+    float aimedLife_ = 0;
+    double aimedSince_ = 0;
+    std::vector<std::pair<engine::ObjectRef, double>> ignored_;  // out of reach, until then
     engine::ObjectRef goal_;                  // the pick-up, item or zone being walked to
     std::vector<engine::ObjectRef> dead_;     // zombies already counted as kills
     std::vector<engine::ObjectRef> pickups_;  // the level's pick-ups, to count those taken
