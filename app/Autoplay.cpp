@@ -367,6 +367,9 @@ bool AutoplayBot::Goal(engine::World& world, engine::GameObject& rig, glm::vec3*
     engine::GameObject* errand = nullptr;
     glm::vec3 errandAt = gate;
     if (!infoRead_) {
+        // The info points come out a second after the panel first closes.
+        game::StageManager* stage = StageOf(world);
+        if (stage && stage->Infos && !stage->Infos->activeSelf()) return false;
         errand = nearest(
             "Info", [](auto&) { return true; }, 200);
         if (!errand) infoRead_ = true;
