@@ -46,6 +46,7 @@ bool BundleServer::Start(int port, std::string* error) {
                 std::stringstream s;
                 s << in.rdbuf();
                 body = s.str();
+                res.status = 200;
                 res.set_content(body, "application/octet-stream");
             }
         }
