@@ -113,6 +113,55 @@ class TemplateCheck {
     std::set<std::string> paths_;
 };
 
+// JSON nested deeper than any panel needs would only exhaust the parser's stack.
+bool ShallowEnough(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+// An entry's bytes must be what its name says: a picture or a sound of a known kind, within
+// a size the renderer and the mixer are meant for.
+bool LooksLikeItsKind(const std::string& path, std::string_view b, std::string* error) {
+    auto starts = [&](std::string_view sig, size_t at = 0) {
+        return b.size() >= at + sig.size() && b.substr(at, sig.size()) == sig;
+    };
+    bool ok = true;
+    if (EndsWith(path, ".png")) {
+        ok = starts("\x89PNG\r\n\x1a\n") && starts("IHDR", 12) && b.size() >= 24;
+        if (ok) {
+            const uint32_t w = uint32_t(uint8_t(b[16])) << 24 | uint32_t(uint8_t(b[17])) << 16 |
+                               uint32_t(uint8_t(b[18])) << 8 | uint32_t(uint8_t(b[19]));
+            const uint32_t h = uint32_t(uint8_t(b[20])) << 24 | uint32_t(uint8_t(b[21])) << 16 |
+                               uint32_t(uint8_t(b[22])) << 8 | uint32_t(uint8_t(b[23]));
+            ok = w > 0 && h > 0 && w <= 4096 && h <= 4096;
+        }
+    } else if (EndsWith(path, ".jpg") || EndsWith(path, ".jpeg")) {
+        ok = starts("\xff\xd8\xff");
+    } else if (EndsWith(path, ".wav")) {
+        ok = starts("RIFF") && starts("WAVE", 8);
+    } else if (EndsWith(path, ".ogg")) {
+        ok = starts("OggS");
+    }
+    if (!ok) *error = "entry \"" + path + "\" is not the picture or sound its name says";
+    return ok;
+}
+
 bool ReadManifest(const json& m, BundleManifest* out, std::string* error) {
     if (!m.is_object() || !m.contains("name") || !m["name"].is_string() || !m.contains("version") ||
         !m["version"].is_number_integer() || !m.contains("entries") || !m["entries"].is_array()) {
@@ -233,6 +282,10 @@ bool ReadBundle(std::string_view bytes, const BundleRules& rules, BundleContents
         return false;
     }
     json m;
+    if (!ShallowEnough(bytes.substr(kHeader, manifestLength), 8)) {
+        *error = "the manifest is nested too deeply";
+        return false;
+    }
     try {
         m = json::parse(bytes.substr(kHeader, manifestLength));
     } catch (const json::exception& e) {
@@ -252,6 +305,7 @@ bool ReadBundle(std::string_view bytes, const BundleRules& rules, BundleContents
             *error = "entry \"" + e.path + "\" does not match its SHA-256";
             return false;
         }
+        if (!LooksLikeItsKind(e.path, data, error)) return false;
         out->data.push_back(std::move(data));
     }
     if (at != bytes.size()) {
@@ -262,6 +316,10 @@ bool ReadBundle(std::string_view bytes, const BundleRules& rules, BundleContents
         const std::string& path = out->manifest.entries[i].path;
         if (!IsTemplatePath(path)) continue;
         json t;
+        if (!ShallowEnough(out->data[i], 64)) {
+            *error = path + ": nested too deeply";
+            return false;
+        }
         try {
             t = json::parse(out->data[i]);
         } catch (const json::exception& e) {

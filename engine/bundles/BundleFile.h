@@ -12,7 +12,9 @@
 //
 // A bundle is read whole and refused whole: a short or overlong file, an entry whose bytes do
 // not match its size or SHA-256, a path that is absolute, climbs with "..", repeats, or is not
-// data (templates/*.json, .png, .jpg, .wav, .ogg), and, when the rules name the component
+// data (templates/*.json, .png, .jpg, .wav, .ogg), a picture or sound whose bytes are not of
+// its kind (or a PNG over 4096 pixels a side), JSON nested deeper than a panel needs, and,
+// when the rules name the component
 // types allowed, a template holding any other type, a bound call to another type, or an asset
 // or template reference to something outside the bundle. Nothing of a refused bundle is used.
 #pragma once

@@ -43,7 +43,7 @@ std::string OneEntry(const std::string& path, const std::string& data) {
 }
 
 TEST(BundleFile, PackedBundleReadsBackAndUnpacksIntoItsFolder) {
-    const std::string picture = "\x89PNG fake picture bytes";
+    const std::string picture = bundlestest::TinyPng();
     const std::string bytes =
         Pack({{"templates/moregames.json", kPanel}, {"pictures/cover.png", picture}});
     engine::BundleContents b;
@@ -83,8 +83,8 @@ TEST(BundleFile, PackingRefusesATemplateThatReachesOutside) {
 }
 
 TEST(BundleFile, RefusesEveryBadBundleWhole) {
-    const std::string good =
-        Pack({{"templates/moregames.json", kPanel}, {"pictures/cover.png", "picture"}});
+    const std::string good = Pack(
+        {{"templates/moregames.json", kPanel}, {"pictures/cover.png", bundlestest::TinyPng()}});
     std::string flipped = good;
     flipped.back() ^= 1;
     const std::string data = "abc";
@@ -135,6 +135,13 @@ TEST(BundleFile, RefusesEveryBadBundleWhole) {
         {"a template of the game's",
          OneEntry("templates/moregames.json", R"({"template": "zombie"})"),
          "template \"zombie\" is not in the bundle"},
+        {"a picture that is not one", OneEntry("pictures/cover.png", "MZ\x90\0 program"),
+         "is not the picture or sound its name says"},
+        {"a sound that is not one", OneEntry("sounds/a.wav", data),
+         "is not the picture or sound its name says"},
+        {"a template nested too deeply",
+         OneEntry("templates/moregames.json", std::string(100, '[') + std::string(100, ']')),
+         "nested too deeply"},
         {"a template that is not JSON", OneEntry("templates/moregames.json", "{nope"), "not JSON"},
     };
     for (const Case& c : cases) {

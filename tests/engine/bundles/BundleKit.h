@@ -37,6 +37,11 @@ struct TempDir {
     std::string str() const { return path.string(); }
 };
 
+// The head of a 2 x 1 PNG: enough for a bundle's check that a picture is one.
+inline std::string TinyPng() {
+    return std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x01\x08\x06\0\0\0", 29);
+}
+
 // Files of a bundle by path, packed into bundle bytes.
 inline std::string Pack(const std::map<std::string, std::string>& files,
                         const std::string& name = "moregames") {

@@ -28,7 +28,7 @@ struct Served {
     explicit Served(const std::string& panel = kPanel) {
         bundlestest::WriteFile(dir.path / "moregames.bundle",
                                bundlestest::Pack({{"templates/moregames.json", panel},
-                                                  {"pictures/cover.png", "picture"}}));
+                                                  {"pictures/cover.png", bundlestest::TinyPng()}}));
         std::string error;
         EXPECT_TRUE(server.Start(0, &error)) << error;
     }
