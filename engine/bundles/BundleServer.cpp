@@ -36,6 +36,7 @@ BundleServer::~BundleServer() {
 bool BundleServer::Start(int port, std::string* error) {
     Stop();
     impl_ = std::make_unique<Impl>();
+    impl_->server.set_keep_alive_max_count(1);  // one request a connection: Stop is prompt
     impl_->server.Get(R"(/([^/]*))", [this](const httplib::Request& req, httplib::Response& res) {
         ++requests_;
         const std::string name = req.matches[1];

@@ -125,6 +125,27 @@ TEST(Bundles, ATemplateTheRegistryRefusesFailsTheBundleAndLeavesNoCacheEntry) {
         std::filesystem::exists(engine::BundleCache(cache.str()).EntryPath(served.url(), 0)));
 }
 
+TEST(Bundles, TheServerAnswersOnlyPlainBundleNames) {
+    Served served;
+    bundlestest::WriteFile(served.dir.path / ".hidden.bundle", "secret");
+    const std::string base = "http://127.0.0.1:" + std::to_string(served.server.port()) + "/";
+    const struct {
+        const char* path;
+        bool found;
+    } cases[] = {{"moregames", true},       {"missing", false},
+                 {".hidden", false},        {"templates/moregames", false},
+                 {"..%2Fmoregames", false}, {"moregames.bundle", false}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string body, error;
+        EXPECT_EQ(engine::HttpGet(base + c.path, {}, nullptr, &body, &error), c.found) << error;
+        if (!c.found) {
+            EXPECT_THAT(error, HasSubstr("HTTP 404"));
+        }
+    }
+    EXPECT_EQ(served.server.requests(), 4);  // paths with a slash never reach the bundles
+}
+
 TEST(Bundles, FetchesOnlyHttpAndHttps) {
     TempDir cache;
     BundleWorld w(cache.str());
