@@ -22,9 +22,8 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
 layout(location = 3) in float aBone;
-uniform mat4 uModel;
+uniform mat4 uModel[32];  // one per instance of the draw
 uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
 uniform mat4 uLightViewProj;
 uniform int uSkinned;
 uniform mat4 uBones[12];
@@ -34,10 +33,10 @@ out vec2 vUV;
 out vec4 vShadow;
 void main() {
     // A jointed body's vertex lies in its bone's frame; the bone's matrix places it.
-    mat4 model = uSkinned == 1 ? uBones[int(aBone + 0.5)] : uModel;
+    mat4 model = uSkinned == 1 ? uBones[int(aBone + 0.5)] : uModel[gl_InstanceID];
     vec4 w = model * vec4(aPos, 1.0);
     vWorld = w.xyz;
-    vNormal = uSkinned == 1 ? mat3(model) * aNormal : uNormalMat * aNormal;
+    vNormal = uSkinned == 1 ? mat3(model) * aNormal : transpose(inverse(mat3(model))) * aNormal;
     vUV = aUV;
     vShadow = uLightViewProj * w;
     gl_Position = uViewProj * w;
