@@ -114,7 +114,7 @@ void main() {
             c += Shade(n, v, l, uPointColor[i] * att, diffuse, specular, shininess);
         }
     }
-    c += uEmission;
+    c += uEmission * texture(uTex, vUV + uTexOffset).rgb;  // the main texture is the glow's too
     if (uFog == 1) {
         float d = length(uCamPos - vWorld) * uFogDensity;
         c = mix(uFogColor, c, exp(-d * d));
@@ -158,6 +158,7 @@ uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform int uFog;
 uniform vec3 uFogColor;
+uniform vec3 uFlash;
 in vec2 vNdc;
 out vec4 fragColor;
 void main() {
@@ -167,6 +168,7 @@ void main() {
     float y = dir.y;
     vec3 c = y > 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uGround, pow(-y, 0.4));
     if (uFog == 1) c = mix(c, uFogColor, 0.8 * (1.0 - abs(y)));
+    c += uFlash * (y > 0.0 ? 0.6 + 0.4 * y : 0.3);  // lightning lights the clouds most
     fragColor = vec4(c, 1.0);
 }
 )";

@@ -181,6 +181,7 @@ struct Renderer::Frame {
     bool shadows = false;
     glm::mat4 lightViewProj{1.f};
     std::vector<Light*> locals;
+    glm::vec3 flash{0.f};  // what flashing lights add to the sky, the haze and the ambient
     glm::vec2 screen{1280, 720};
     struct Body {
         HumanoidBody* body;
@@ -277,6 +278,7 @@ void Renderer::Render() {
         // The sun is the strongest directional light; the rest light objects near them.
         for (Light* l : f.scene->lights()) {
             if (l->intensity <= 0) continue;
+            if (l->skyFlash > 0) f.flash += Rgb(l->color) * (l->intensity * l->skyFlash);
             if (l->type == LightType::Directional) {
                 if (!f.sun || l->intensity > f.sun->intensity) f.sun = l;
             } else {
@@ -386,7 +388,9 @@ void Renderer::DrawEye(Frame& f, int eye) {
             glUniform3fv(g.sky.U("uHorizon"), 1, glm::value_ptr(Rgb(rs.skybox.horizon)));
             glUniform3fv(g.sky.U("uGround"), 1, glm::value_ptr(Rgb(rs.skybox.ground)));
             glUniform1i(g.sky.U("uFog"), rs.fog ? 1 : 0);
-            glUniform3fv(g.sky.U("uFogColor"), 1, glm::value_ptr(Rgb(rs.fogColor)));
+            glUniform3fv(g.sky.U("uFogColor"), 1,
+                         glm::value_ptr(Rgb(rs.fogColor) + f.flash * 0.5f));
+            glUniform3fv(g.sky.U("uFlash"), 1, glm::value_ptr(f.flash));
             glBindVertexArray(g.emptyVao);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             Count(eye, 1);
@@ -472,9 +476,9 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
     glUniformMatrix4fv(p.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(f.viewProj[eye]));
     glUniformMatrix4fv(p.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
     glUniform3fv(p.U("uCamPos"), 1, glm::value_ptr(f.eyePos[eye]));
-    glUniform3fv(p.U("uAmbient"), 1, glm::value_ptr(Rgb(rs.ambientLight)));
+    glUniform3fv(p.U("uAmbient"), 1, glm::value_ptr(Rgb(rs.ambientLight) + f.flash * 0.4f));
     glUniform1i(p.U("uFog"), rs.fog ? 1 : 0);
-    glUniform3fv(p.U("uFogColor"), 1, glm::value_ptr(Rgb(rs.fogColor)));
+    glUniform3fv(p.U("uFogColor"), 1, glm::value_ptr(Rgb(rs.fogColor) + f.flash * 0.5f));
     glUniform1f(p.U("uFogDensity"), rs.fogDensity);
     glm::vec3 sunDir(0, -1, 0), sunColor(0.f);
     if (f.sun) {
@@ -676,8 +680,19 @@ void Renderer::DrawParticles(Frame& f, int eye) {
     for (ParticleSystem* ps : systems) {
         if (ps->particles().empty()) continue;
         v.clear();
+        bool stretch = ps->renderMode == ParticleRenderMode::Stretch;
         for (const Particle& q : ps->particles()) {
             glm::vec3 r = right * (q.size * 0.5f), u = up * (q.size * 0.5f);
+            if (stretch) {
+                // A streak along the motion, as wide as the particle, turned to face the eye.
+                glm::vec3 along = q.velocity * (ps->lengthScale * 0.5f);
+                glm::vec3 side = glm::cross(along, f.eyePos[eye] - q.position);
+                float sl = glm::length(side);
+                if (glm::length(along) > 1e-4f && sl > 1e-6f) {
+                    u = along;
+                    r = side * (q.size * 0.5f / sl);
+                }
+            }
             Quad(v, q.position - r - u, q.position + r - u, q.position + r + u, q.position - r + u,
                  {0, 0}, {1, 1}, q.color);
         }
