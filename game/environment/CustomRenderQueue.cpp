@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/World.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Image.h"

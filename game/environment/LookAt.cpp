@@ -1,6 +1,7 @@
 #include "game/environment/LookAt.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 
 namespace game {
 

@@ -1,6 +1,7 @@
 #include "game/environment/ThunderStrike.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "game/environment/FPSDisplay.h"
 
 namespace game {
