@@ -139,9 +139,10 @@ TEST(SmoothLookAT1, ClosesATenthOfTheTurnPerStepHeadingOnlyUnlessFree) {
         EXPECT_NEAR(after, before * 0.9f, 0.05f);
         w.Run(2);
         EXPECT_LT(DegreesBetween(light.transform().rotation(), goal), 0.1f);
-        if (!free)
+        if (!free) {
             EXPECT_NEAR(glm::dot(light.transform().forward(), glm::vec3(0, 1, 0)), 0, 1e-4f)
                 << "stays level";
+        }
     }
 }
 

@@ -204,7 +204,9 @@ TEST(RainCameraTrigger, LeavingOneOfTwoOverlappingVolumesStopsTheRainForAStep) {
     for (int i = 0; i < 3; ++i) {
         s.w.RunFrames(1);
         stoppedSteps += !s.Raining();
-        if (!s.Raining()) EXPECT_FALSE(s.wet.Rainy) << "drying with the rain stopped";
+        if (!s.Raining()) {
+            EXPECT_FALSE(s.wet.Rainy) << "drying with the rain stopped";
+        }
     }
     EXPECT_LE(stoppedSteps, 1);
     EXPECT_TRUE(s.Raining());
