@@ -676,9 +676,11 @@ void Renderer::DrawParticles(Frame& f, int eye) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     std::vector<BatchVertex> v;
+    // Every system shares the shader, the soft disc and the blending, so all of them go out in
+    // one call, in the order they registered.
+    v.clear();
     for (ParticleSystem* ps : systems) {
         if (ps->particles().empty()) continue;
-        v.clear();
         bool stretch = ps->renderMode == ParticleRenderMode::Stretch;
         for (const Particle& q : ps->particles()) {
             glm::vec3 r = right * (q.size * 0.5f), u = up * (q.size * 0.5f);
@@ -695,6 +697,8 @@ void Renderer::DrawParticles(Frame& f, int eye) {
             Quad(v, q.position - r - u, q.position + r - u, q.position + r + u, q.position - r + u,
                  {0, 0}, {1, 1}, q.color);
         }
+    }
+    if (!v.empty()) {
         g.DrawQuads(v);
         Count(eye, int64_t(v.size() / 2));
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "RenderFixture.h"
 #include "engine/render/Light.h"
@@ -94,6 +95,31 @@ TEST_F(WeatherPixels, StretchedParticlesAreStreaksAlongTheirMotion) {
         EXPECT_GT(At(centre.x, centre.y).g, 150);
         EXPECT_EQ(At(above.x, above.y).g > 40, c.tall) << "0.3 above the drop";
         EXPECT_LT(At(beside.x, beside.y).g, 10) << "a streak stays as thin as the drop";
+    }
+}
+
+TEST_F(WeatherPixels, EveryParticleSystemGoesOutInOneCall) {
+    renderer->showReticle = false;
+    std::vector<ParticleSystem*> systems;
+    for (int i = 0; i < 3; ++i) {
+        GameObject& fx = world->CreateObject("Fx");
+        fx.transform().SetPosition({float(i) * 1.5f - 1.5f, 0, 5});
+        auto& ps = fx.AddComponent<ParticleSystem>();
+        ps.playOnAwake = false;
+        ps.startSpeed = 0;
+        ps.startSize = 0.8f;
+        ps.startColor = {0, 1, 0, 1};
+        systems.push_back(&ps);
+    }
+    Frame();
+    EXPECT_EQ(renderer->stats().drawCalls[0], 0) << "nothing alive, nothing drawn";
+    for (ParticleSystem* ps : systems) ps->Emit(2);
+    Frame();
+    EXPECT_EQ(renderer->stats().drawCalls[0], 1);
+    EXPECT_EQ(renderer->stats().triangles[0], 12);
+    for (int i = 0; i < 3; ++i) {
+        glm::ivec2 px = PixelOf({float(i) * 1.5f - 1.5f, 0, 5});
+        EXPECT_GT(At(px.x, px.y).g, 150) << "system " << i;
     }
 }
 
