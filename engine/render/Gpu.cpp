@@ -23,6 +23,7 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
 layout(location = 3) in float aBone;
 uniform mat4 uModel[32];  // one per instance of the draw
+uniform vec4 uColor[32];  // and its base colour
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform int uSkinned;
@@ -31,7 +32,9 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vShadow;
+flat out vec4 vColor;
 void main() {
+    vColor = uColor[gl_InstanceID];
     // A jointed body's vertex lies in its bone's frame; the bone's matrix places it.
     mat4 model = uSkinned == 1 ? uBones[int(aBone + 0.5)] : uModel[gl_InstanceID];
     vec4 w = model * vec4(aPos, 1.0);
@@ -44,7 +47,6 @@ void main() {
 )";
 
 const char* kLitFragment = R"(
-uniform vec4 uColor;
 uniform sampler2D uTex;
 uniform vec2 uTexOffset;
 uniform int uLit;
@@ -70,6 +72,7 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vShadow;
+flat in vec4 vColor;
 out vec4 fragColor;
 
 float Shadow() {
@@ -92,7 +95,7 @@ vec3 Shade(vec3 n, vec3 v, vec3 l, vec3 light, vec3 diffuse, vec3 specular, floa
 }
 
 void main() {
-    vec4 base = uColor * texture(uTex, vUV + uTexOffset);
+    vec4 base = vColor * texture(uTex, vUV + uTexOffset);
     vec3 c = base.rgb;
     if (uLit == 1) {
         vec3 n = normalize(vNormal);

@@ -40,14 +40,15 @@ using render_detail::Program;
 namespace {
 
 constexpr int kMaxLocalLights = 4;
-constexpr size_t kMaxInstances = 32;  // the lit shader's uModel array
+constexpr size_t kMaxInstances = 32;  // the lit shader's uModel and uColor arrays
 
 glm::vec3 Rgb(Color c) {
     return {c.r, c.g, c.b};
 }
 
 // What the lit shader reads of a material, so two materials that would draw the same can share
-// a call whatever else they hold.
+// a call whatever else they hold. The base colour is given per instance, so it does not part
+// them: zombies in shirts of every shade still share their calls.
 struct Look {
     bool lit = true;
     Color color;
@@ -56,8 +57,8 @@ struct Look {
     glm::vec3 emission{0.f};
     glm::vec2 offset{0.f};
     auto Tied() const {
-        return std::tie(lit, color.r, color.g, color.b, color.a, texture, metallic, gloss,
-                        emission.x, emission.y, emission.z, offset.x, offset.y);
+        return std::tie(lit, texture, metallic, gloss, emission.x, emission.y, emission.z, offset.x,
+                        offset.y);
     }
     bool operator==(const Look& o) const { return Tied() == o.Tied(); }
     bool operator<(const Look& o) const { return Tied() < o.Tied(); }
@@ -539,6 +540,7 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
         });
 
     std::array<glm::mat4, kMaxInstances> models;
+    std::array<glm::vec4, kMaxInstances> colors;
     for (size_t first = 0; first < order.size();) {
         size_t end = first + 1;
         if (!transparent)
@@ -548,12 +550,16 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
         const DrawItem& it = items[order[first]];
         const Look& look = looks[order[first]];
         const ItemLights& il = lights[order[first]];
-        for (size_t k = first; k < end; ++k) models[k - first] = items[order[k]].model;
+        for (size_t k = first; k < end; ++k) {
+            models[k - first] = items[order[k]].model;
+            const Color& c = looks[order[k]].color;
+            colors[k - first] = {c.r, c.g, c.b, c.a};
+        }
         auto instances = GLsizei(end - first);
         first = end;
 
         glUniformMatrix4fv(p.U("uModel"), instances, GL_FALSE, glm::value_ptr(models[0]));
-        glUniform4f(p.U("uColor"), look.color.r, look.color.g, look.color.b, look.color.a);
+        glUniform4fv(p.U("uColor"), instances, glm::value_ptr(colors[0]));
         glUniform1i(p.U("uLit"), look.lit ? 1 : 0);
         glUniform1f(p.U("uMetallic"), look.metallic);
         glUniform1f(p.U("uGloss"), look.gloss);

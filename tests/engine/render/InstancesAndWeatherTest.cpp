@@ -50,18 +50,24 @@ TEST_F(WeatherPixels, AlikeMeshesShareOneCallAndEachIsStillDrawn) {
         }
     }
 
-    // A box whose own material changes leaves the call of the others and keeps its look.
+    // A box whose own material takes another colour keeps its call (colours go per instance)
+    // and shows its own; one whose material reads differently otherwise leaves the call.
     world = std::make_unique<World>(7);
     SetUpWorld();
     renderer->showReticle = false;
     Box({-1, 0, 6}, {1, 0, 0, 1});
     GameObject& odd = Box({0, 0, 6}, {1, 0, 0, 1});
-    Box({1, 0, 6}, {1, 0, 0, 1});
+    GameObject& shiny = Box({1, 0, 6}, {1, 0, 0, 1});
     odd.GetComponent<MeshRenderer>()->material().color = {0, 0, 1, 1};
     Frame();
-    EXPECT_EQ(renderer->stats().drawCalls[0], 2);
+    EXPECT_EQ(renderer->stats().drawCalls[0], 1);
     glm::ivec2 left = PixelOf({-1, 0, 6}), mid = PixelOf({0, 0, 6}), right = PixelOf({1, 0, 6});
     EXPECT_TRUE(Near(At(left.x, left.y), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(At(mid.x, mid.y), {0, 0, 255, 255})) << At(mid.x, mid.y);
+    EXPECT_TRUE(Near(At(right.x, right.y), {255, 0, 0, 255}));
+    shiny.GetComponent<MeshRenderer>()->material().SetFloat("_Glossiness", 0.9f);
+    Frame();
+    EXPECT_EQ(renderer->stats().drawCalls[0], 2);
     EXPECT_TRUE(Near(At(mid.x, mid.y), {0, 0, 255, 255}));
     EXPECT_TRUE(Near(At(right.x, right.y), {255, 0, 0, 255}));
 }
