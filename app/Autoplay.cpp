@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "app/Play.h"
+#include "engine/bundles/Bundles.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
@@ -664,6 +665,8 @@ int Autoplay(engine::World& world, const AutoplayOptions& options, AutoplayResul
     // A run repeats frame for frame: a loading screen shows for half a second of frames and
     // then waits for its worker, however fast the machine.
     world.Service<engine::SceneLoader>().lockstepFrames = 30;
+    // ...and it fetches no bundle: the network and the cache are the machine's, not the run's.
+    world.Service<engine::Bundles>().SetOffline(true);
     if (options.quality >= 0)
         world.Service<engine::QualitySettings>().SetQualityLevel(options.quality);
     PlayOptions p;

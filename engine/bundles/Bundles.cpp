@@ -52,6 +52,11 @@ std::shared_ptr<BundleRequest> Bundles::Fetch(const std::string& url, int versio
         request->done_ = true;
         return request;
     }
+    if (offline_) {
+        request->error_ = "bundle " + url + ": offline, nothing is fetched in this run";
+        request->done_ = true;
+        return request;
+    }
     if (cache_->dir().empty()) {
         request->error_ = "bundle " + url + ": no cache folder (set DEADGAZE_CACHE_DIR)";
         request->done_ = true;

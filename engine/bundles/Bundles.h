@@ -88,6 +88,11 @@ class Bundles : public Subsystem {
     void SetUrlOverride(std::string url) { urlOverride_ = std::move(url); }
     const std::string& urlOverride() const { return urlOverride_; }
 
+    // Offline, a fetch fails at once without the cache or the network: a run that must repeat
+    // to the byte (the autoplay bot) depends on neither.
+    void SetOffline(bool offline) { offline_ = offline; }
+    bool offline() const { return offline_; }
+
     // Fetches still running or not yet delivered.
     size_t pending() const { return requests_.size(); }
 
@@ -119,6 +124,7 @@ class Bundles : public Subsystem {
     FetchLimits limits_;
     std::set<std::string> allowedTypes_;
     std::string urlOverride_;
+    bool offline_ = false;
     uint64_t nextId_ = 1;
     std::map<uint64_t, std::pair<std::shared_ptr<BundleRequest>, std::shared_ptr<Job>>> requests_;
 

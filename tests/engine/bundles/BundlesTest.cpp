@@ -91,6 +91,25 @@ TEST(Bundles, DownloadsOnceThenServesFromTheCacheUntilItIsCleared) {
     EXPECT_EQ(served.server.requests(), 2);
 }
 
+// Offline, a bundle that is served and even cached is not used: the fetch fails at once, asking
+// neither the cache nor the server.
+TEST(Bundles, OfflineAFetchFailsAtOnceWithoutTheCacheOrTheServer) {
+    Served served;
+    TempDir cache;
+    {
+        BundleWorld online(cache.str());
+        ASSERT_TRUE(online.Fetch(served.url())->bundle());
+    }
+    BundleWorld b(cache.str());
+    b.bundles->SetOffline(true);
+    auto r = b.bundles->Fetch(served.url(), 0);
+    EXPECT_TRUE(r->isDone());
+    EXPECT_FALSE(r->bundle());
+    EXPECT_EQ(r->error(), "bundle " + served.url() + ": offline, nothing is fetched in this run");
+    EXPECT_EQ(b.bundles->pending(), 0u);
+    EXPECT_EQ(served.server.requests(), 1);
+}
+
 TEST(Bundles, ADamagedCacheFileIsDroppedAndFetchedAgain) {
     Served served;
     TempDir cache;
