@@ -8,7 +8,10 @@
 namespace engine {
 
 World::World(uint64_t seed)
-    : random_(seed), settings_(std::make_unique<MemorySettings>()), sequences_(time_) {
+    : random_(seed),
+      effectsRandom_(seed ^ 0x9e3779b97f4a7c15ull),
+      settings_(std::make_unique<MemorySettings>()),
+      sequences_(time_) {
     layerNames_[0] = "Default";
     layerNames_[1] = "TransparentFX";
     layerNames_[2] = "Ignore Raycast";

@@ -133,6 +133,9 @@ class World {
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     Random& random() { return random_; }
+    // The random source of what is only seen (particles): a stream of its own, so how much is
+    // drawn (rain at one quality level or another) never changes how a run plays.
+    Random& effectsRandom() { return effectsRandom_; }
     Log& log() { return log_; }
     TypeRegistry& types() { return types_; }
     Settings& settings() { return *settings_; }
@@ -194,6 +197,7 @@ class World {
 
     Time time_;
     Random random_;
+    Random effectsRandom_;
     Log log_;
     TypeRegistry types_;
     std::unique_ptr<Settings> settings_;

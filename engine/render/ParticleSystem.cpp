@@ -96,7 +96,7 @@ void ParticleSystem::Emit(int count) {
 
 void ParticleSystem::Spawn() {
     if (int(particles_.size()) >= maxParticles) return;
-    Random& rnd = world().random();
+    Random& rnd = world().effectsRandom();
     Transform& t = transform();
     // A direction within the cone about forward, and a start point within the radius.
     float half = glm::radians(std::clamp(shapeAngle, 0.f, 180.f)) * 0.5f;

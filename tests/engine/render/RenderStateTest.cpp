@@ -298,6 +298,16 @@ TEST(ParticleSystem, TheSameSeedMakesTheSameParticles) {
     EXPECT_NE(a[0].velocity, a[1].velocity) << "directions are drawn, not all alike";
 }
 
+TEST(ParticleSystem, DrawsFromItsOwnStreamSoTheRulesDrawTheSame) {
+    Effect fx;
+    World plain{3};
+    fx.ps->Play();
+    fx.world.RunFrames(20);
+    ASSERT_GT(fx.ps->particleCount(), 0);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(fx.world.random().Int(0, 1 << 30), plain.random().Int(0, 1 << 30));
+}
+
 TEST(HumanoidBody, BuildsTheNamedBonesAndTheirPartsFollowThem) {
     World world;
     GameObject& zombie = world.CreateObject("Zombie");
