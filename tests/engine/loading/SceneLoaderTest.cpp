@@ -152,6 +152,27 @@ TEST(SceneLoader, ChangesBehindTheScreenWhileTheFramesGoOn) {
     EXPECT_THAT(l.world.log().lines(), Contains(HasSubstr("loading: \"level\" done")));
 }
 
+// In lockstep the load spans the same frames whatever the worker's speed: the old scene runs
+// the screen's frames, then the frame waits for the worker, so the level arrives on one frame.
+TEST(SceneLoader, InLockstepALoadTakesTheSameFramesOnEveryRun) {
+    std::vector<int> arrivals;
+    for (float pace : {0.f, 0.05f}) {
+        Loading l;
+        l.loader().paceSeconds = pace;  // how long a frame would wait otherwise
+        l.loader().lockstepFrames = 12;
+        ASSERT_TRUE(l.loader().ChangeScene("level", l.Screen()));
+        int frames = 0;
+        while (l.world.sceneName() == "menu" && frames < 100) {
+            l.world.Tick(kFrame);
+            ++frames;
+        }
+        arrivals.push_back(frames);
+        EXPECT_TRUE(l.RunUntilLoaded(3));
+        EXPECT_THAT(l.world.log().lines(), Contains("loading: \"level\" done in 0.22 s"));
+    }
+    EXPECT_THAT(arrivals, ElementsAre(12, 12));
+}
+
 TEST(SceneLoader, ABrokenSceneIsReportedAndTheCurrentOneStays) {
     Loading l;
     ASSERT_TRUE(l.loader().ChangeScene("broken", l.Screen()));
