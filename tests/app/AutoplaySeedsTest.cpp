@@ -32,8 +32,8 @@ TEST_P(Seeds, EachRunWinsOrFallsOnlyAfterTheBlast) {
     ASSERT_TRUE(world.LoadSceneNow("start"));
     app::AutoplayOptions o;
     o.headless = o.fast = true;
-    o.width = 64;
-    o.height = 36;
+    o.width = 1280;  // the menu as laid out for a phone in landscape
+    o.height = 720;
     app::AutoplayResult r;
     testing::internal::CaptureStdout();
     const int rc = app::Autoplay(world, o, &r);

@@ -102,8 +102,8 @@ Played PlayWhole(uint64_t seed, int moveMode, const std::function<void(Game&)>& 
     if (!game.loaded) return run;
     app::AutoplayOptions o;
     o.headless = o.fast = true;
-    o.width = 64;
-    o.height = 36;
+    o.width = 1280;  // the menu as laid out for a phone in landscape
+    o.height = 720;
     o.menu.moveMode = moveMode;
     if (afterFrame) o.afterFrame = [&](engine::World&) { afterFrame(game); };
     testing::internal::CaptureStdout();
