@@ -179,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(Rigs, WholeRun, testing::Values(1, 2),
 
 // Nothing of a run comes from the machine: the same seed plays it again line for line.
 TEST(Autoplay, TheSameSeedPlaysTheSameRunToTheByte) {
-    Played first = PlayWhole(11, 1);
-    Played second = PlayWhole(11, 1);
+    Played first = PlayWhole(11, 2);
+    Played second = PlayWhole(11, 2);
     if (first.noGl) GTEST_SKIP() << "no GL context here";
     ASSERT_GT(first.log.size(), 100u);
     EXPECT_EQ(first.out, second.out);
