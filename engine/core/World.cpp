@@ -335,7 +335,7 @@ GameObject* World::Instantiate(const TemplateRef& t, glm::vec3 position, glm::qu
     std::vector<std::string> faults = tpl.faults;
     GameObject* o =
         faults.empty() ? BuildTemplate(*this, tpl, position, rotation, parent, &faults) : nullptr;
-    for (auto& f : faults) log_.Write(f);
+    for (auto& f : faults) log_.Write(LogLevel::Fault, f);
     if (!o) throw SceneFault("cannot clone the broken template \"" + tpl.name + "\"");
     return o;
 }
@@ -372,8 +372,8 @@ bool World::BuildScene(std::string_view name) {
     std::string path = assets_.ScenePath(name);
     std::vector<std::string> faults = CheckFile(path, types_, assets_);
     if (!faults.empty()) {
-        for (auto& f : faults) log_.Write(f);
-        log_.Write("cannot load scene \"" + std::string(name) + "\"");
+        for (auto& f : faults) log_.Write(LogLevel::Fault, f);
+        log_.Write(LogLevel::Fault, "cannot load scene \"" + std::string(name) + "\"");
         return false;
     }
     ClearScene(true);
@@ -388,7 +388,7 @@ bool World::BuildScene(std::string_view name) {
                 if (layerName.is_string()) SetLayerName(std::atoi(index.c_str()), layerName);
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneLoading(sceneSettings_);
     if (!BuildSceneFile(*this, path, nullptr, &faults)) {
-        for (auto& f : faults) log_.Write(f);
+        for (auto& f : faults) log_.Write(LogLevel::Fault, f);
         return false;
     }
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneLoaded();
@@ -518,7 +518,7 @@ void World::ReportFault(const Component* c, std::string_view callback, std::stri
     line += callback;
     line += ": ";
     line += what;
-    log_.Write(line);
+    log_.Write(LogLevel::Fault, line);
 }
 
 }  // namespace engine
