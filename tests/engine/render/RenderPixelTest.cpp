@@ -65,6 +65,15 @@ class RenderPixels : public RenderFixture {
     GameObject* canvas = nullptr;
 };
 
+TEST_F(RenderPixels, TheContextIsTheApiTheRunAskedFor) {
+    // Desktop OpenGL 3.3 by default; OpenGL ES 3.0, the phones' API, when the run asks for it.
+    EXPECT_EQ(target->IsOpenGlEs(), OpenGlEsAsked());
+    renderer->showReticle = false;
+    Box({0, 0, 3}, {1, 0, 0, 1});
+    Frame();
+    EXPECT_EQ(At(kWidth / 2, kHeight / 2), kRed);
+}
+
 TEST_F(RenderPixels, ABoxWhereTheCameraLooksShowsItsColour) {
     Box({0, 0, 3}, {1, 0, 0, 1});
     Frame();
@@ -444,6 +453,7 @@ TEST(RenderWindow, AWindowShowsTheFrameAndPumpsItsEvents) {
     // Under SDL's offscreen driver a window is an EGL surface: the same path as a desktop's.
     std::string error;
     auto window = Window::Open({160, 90, "render test", false, false}, &error);
+    if (!window && OpenGlEsAsked()) FAIL() << "no OpenGL ES 3.0 window: " << error;
     if (!window) GTEST_SKIP() << "no window can be opened here: " << error;
     PinGlDriver();
     World world;
@@ -462,6 +472,7 @@ TEST(RenderWindow, AWindowShowsTheFrameAndPumpsItsEvents) {
     EXPECT_GT(window->Pixel(80, 45).b, 200);
     EXPECT_LT(window->Pixel(80, 45).r, 20);
     window->Present();
+    EXPECT_EQ(window->TakeGlErrors(), "");
     renderer.Detach();
 }
 
