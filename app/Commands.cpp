@@ -32,7 +32,7 @@ const char* kUsage =
     "                 play a scene; the mouse turns the head, the left button touches the\n"
     "                 screen, WASD and the arrows are the stick, C recentres the view\n"
     "  run --headless --scene NAME --frames N [--dt SECONDS] [--seed S]\n"
-    "                 load a scene, run N frames and write the log to stdout\n"
+    "                 load a scene, run N frames and write its messages to stdout\n"
     "  autoplay [--seconds N] [--seed S] [--shots DIR] [--headless] [--fast]\n"
     "                 the bot plays the level through the head and the touch, then prints\n"
     "                 one line: seconds, frames, kills, health, ammunition, faults, outcome\n"
