@@ -16,7 +16,7 @@ deb=$(echo "$build"/deadgaze_*.deb)
 echo "package: $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB)"
 
 # Every dependency must be one apt can give (a simulation: nothing changes).
-apt-get install --simulate -q "$deb" >"$build/apt-simulate.log" 2>&1 || {
+apt-get install --simulate --no-install-recommends -q "$deb" >"$build/apt-simulate.log" 2>&1 || {
   cat "$build/apt-simulate.log" >&2
   exit 1
 }
