@@ -60,6 +60,11 @@ class Subsystem {
     // block), and after they are made and awake.
     virtual void SceneLoading(const nlohmann::json& /*settings*/) {}
     virtual void SceneLoaded() {}
+    // An object active in the hierarchy is about to go inactive or to be destroyed, with its
+    // subtree. It and its components are still active during the call, so a module can hand
+    // them their last events (a pointer resting on a button that closes its own panel must
+    // still leave it). Not called while a scene is torn down.
+    virtual void ObjectLeaving(GameObject& /*object*/) {}
 
   private:
     World& world_;
@@ -164,6 +169,7 @@ class World {
     void RunStarts();
     void RunPhase(std::vector<Behaviour*>& list, void (Behaviour::*call)(), const char* name);
     void Refresh(GameObject& o);  // wakes, enables or disables its components to match
+    void TellLeaving(GameObject& o);
     void DestroyNow(GameObject& o);
     void ProcessDestroys();
     void ClearScene(bool keepSurvivors);
@@ -218,6 +224,7 @@ class World {
     std::string layerNames_[32];
     double fixedAccumulator_ = 0;
     int faults_ = 0;
+    bool clearing_ = false;  // a scene is being torn down: no leaving notices
 };
 
 // ---- templates ------------------------------------------------------------------------
