@@ -68,7 +68,9 @@ class RenderFixture : public ::testing::Test {
 
     void TearDown() override {
         // Every call the renderer made is one the context accepts.
-        if (target) EXPECT_EQ(target->TakeGlErrors(), "");
+        if (target) {
+            EXPECT_EQ(target->TakeGlErrors(), "");
+        }
         world.reset();
     }
 
