@@ -147,6 +147,7 @@ void World::Attach(GameObject& o, std::unique_ptr<Component> c, const TypeInfo& 
         if (type.phases & kFixedUpdatePhase) fixedList_.push_back(b);
         if (type.phases & kUpdatePhase) updateList_.push_back(b);
         if (type.phases & kLateUpdatePhase) lateList_.push_back(b);
+        if (type.phases & (kTriggerCalls | kCollisionCalls)) ++contactListenersAdded_;
     }
     if (suspendAwake_) {
         pendingWake_.push_back(&o);

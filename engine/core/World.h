@@ -155,6 +155,10 @@ class World {
     void ReportFault(const Component* c, std::string_view callback, std::string_view what);
     int faultCount() const { return faults_; }
 
+    // Moves on each time a behaviour that overrides a contact call (OnTrigger..., OnCollision...)
+    // joins an object, so the physics can look again at who listens.
+    uint32_t contactListenersAdded() const { return contactListenersAdded_; }
+
     // --- used by GameObject, Component and the scene loader ---------------------------
     void Attach(GameObject& object, std::unique_ptr<Component> c, const TypeInfo& type);
     void ActiveChanged(GameObject& object);
@@ -202,6 +206,7 @@ class World {
 
     std::vector<Behaviour*> fixedList_, updateList_, lateList_, pendingStart_;
     bool listsDirty_ = false;
+    uint32_t contactListenersAdded_ = 0;
     int suspendAwake_ = 0;
     std::vector<GameObject*> pendingWake_;
 
