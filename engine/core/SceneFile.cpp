@@ -610,6 +610,11 @@ std::vector<std::string> CheckFile(const std::string& path, TypeRegistry& types,
     json file;
     std::string error;
     if (!ReadJsonFile(path, &file, &error)) return {error};
+    return CheckJson(path, file, types, assets);
+}
+
+std::vector<std::string> CheckJson(const std::string& path, const json& file, TypeRegistry& types,
+                                   Assets& assets) {
     Loader l(types, assets, nullptr);
     std::vector<NodeSpec> roots;
     if (IsSceneFile(path)) {
@@ -633,6 +638,11 @@ bool BuildSceneFile(World& world, const std::string& path, json* settings,
         return false;
     }
     if (settings && file.is_object() && file.contains("settings")) *settings = file["settings"];
+    return BuildSceneJson(world, path, file, faults);
+}
+
+bool BuildSceneJson(World& world, const std::string& path, const json& file,
+                    std::vector<std::string>* faults) {
     Loader l(world.types(), world.assets(), &world);
     std::vector<NodeSpec> roots;
     bool ok = ExpandScene(l, path, file, &roots) && l.faults.empty() &&

@@ -25,8 +25,17 @@ bool ReadJsonFile(const std::string& path, nlohmann::json* out, std::string* err
 // Checks a scene (*.scene.json) or template file without building anything.
 std::vector<std::string> CheckFile(const std::string& path, TypeRegistry& types, Assets& assets);
 
+// The same for a file already read (path names it in the faults). Touches no world, so a
+// loading screen's worker thread checks the next scene with it while the frames go on.
+std::vector<std::string> CheckJson(const std::string& path, const nlohmann::json& file,
+                                   TypeRegistry& types, Assets& assets);
+
 // Builds a scene file's objects into the world; false, with its faults, when it is broken.
 bool BuildSceneFile(World& world, const std::string& path, nlohmann::json* settings,
+                    std::vector<std::string>* faults);
+
+// Builds a scene file that was read (and checked) before.
+bool BuildSceneJson(World& world, const std::string& path, const nlohmann::json& file,
                     std::vector<std::string>* faults);
 
 // Clones a checked template; null with faults when it cannot be built.

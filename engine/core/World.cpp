@@ -359,6 +359,13 @@ GameObject* World::Instantiate(const TemplateRef& t, glm::vec3 position, glm::qu
 
 void World::LoadScene(std::string name) {
     pendingScene_ = std::move(name);
+    pendingFile_ = nullptr;
+    sceneRequested_ = true;
+}
+
+void World::LoadScene(std::string name, std::shared_ptr<const nlohmann::json> checkedFile) {
+    pendingScene_ = std::move(name);
+    pendingFile_ = std::move(checkedFile);
     sceneRequested_ = true;
 }
 
@@ -378,7 +385,7 @@ void World::ClearScene(bool keepSurvivors) {
     Compact();
 }
 
-bool World::BuildScene(std::string_view name) {
+bool World::BuildScene(std::string_view name, const nlohmann::json* checkedFile) {
     if (auto it = codeScenes_.find(std::string(name)); it != codeScenes_.end()) {
         ClearScene(true);
         sceneName_ = std::string(name);
@@ -389,7 +396,8 @@ bool World::BuildScene(std::string_view name) {
         return true;
     }
     std::string path = assets_.ScenePath(name);
-    std::vector<std::string> faults = CheckFile(path, types_, assets_);
+    std::vector<std::string> faults;
+    if (!checkedFile) faults = CheckFile(path, types_, assets_);
     if (!faults.empty()) {
         for (auto& f : faults) log_.Write(LogLevel::Fault, f);
         log_.Write(LogLevel::Fault, "cannot load scene \"" + std::string(name) + "\"");
@@ -398,15 +406,18 @@ bool World::BuildScene(std::string_view name) {
     ClearScene(true);
     sceneName_ = std::string(name);
     nlohmann::json settings = nlohmann::json::object();
-    if (nlohmann::json file; ReadJsonFile(path, &file, nullptr) && file.contains("settings"))
-        settings = file["settings"];
+    nlohmann::json read;
+    const nlohmann::json* file = checkedFile;
+    if (!file && ReadJsonFile(path, &read, nullptr)) file = &read;
+    if (file && file->is_object() && file->contains("settings")) settings = (*file)["settings"];
     sceneSettings_ = settings;
     for (auto& [key, value] : settings.items())
         if (key == "layers" && value.is_object())
             for (auto& [index, layerName] : value.items())
                 if (layerName.is_string()) SetLayerName(std::atoi(index.c_str()), layerName);
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneLoading(sceneSettings_);
-    if (!BuildSceneFile(*this, path, nullptr, &faults)) {
+    if (!(file ? BuildSceneJson(*this, path, *file, &faults)
+               : BuildSceneFile(*this, path, nullptr, &faults))) {
         for (auto& f : faults) log_.Write(LogLevel::Fault, f);
         return false;
     }
@@ -482,7 +493,9 @@ void World::Tick(float dt) {
     if (sceneRequested_) {
         sceneRequested_ = false;
         std::string name = std::move(pendingScene_);
-        BuildScene(name);
+        std::shared_ptr<const nlohmann::json> file = std::move(pendingFile_);
+        pendingFile_ = nullptr;
+        BuildScene(name, file.get());
     }
     Compact();
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->EndFrame();
