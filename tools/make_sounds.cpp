@@ -1,6 +1,7 @@
 // Writes every sound of the game as a mono 16-bit WAV file at 22050 Hz: shots, fly-bys, clicks,
 // reloads, blood hits, zombie voices, swooshes, footsteps, impacts, thunder, explosions, a
-// rotor, a siren, the countdown's beep, a fire and two music loops.
+// rotor, a siren, the countdown's beep, a fire, the bottles' throw and burst, the boss's steps,
+// roars and hammer, and two music loops.
 // Everything is synthesised here from noise, oscillators and envelopes with one fixed seed, so
 // the files are the same on every machine and no sound comes from anywhere else.
 //
@@ -180,6 +181,36 @@ Samples SledgeImpact() {
     Samples s = Burst(31, 0.9, 0.18, 5000, 45, 1.2);
     Samples debris = Whoosh(32, 0.6, 3000, 600);
     Mix(s, debris, 0.05, 0.4);
+    return s;
+}
+
+Samples Thunder();
+
+// Glass breaking: a sharp crack and a shower of short, bright, randomly pitched tinkles.
+Samples Shatter(uint64_t seed) {
+    Samples s = Burst(seed, 0.6, 0.04, 11000, 180, 0.3);
+    Noise n(seed + 1);
+    for (int k = 0; k < 26; ++k) {
+        const double at = 0.01 + 0.35 * (0.5 + 0.5 * n.White()) * (0.5 + 0.5 * n.White());
+        const double hz = 2600 + 3400 * (0.5 + 0.5 * n.White());
+        Samples tinkle(size_t(0.09 * kRate));
+        for (size_t i = 0; i < tinkle.size(); ++i) {
+            double t = double(i) / kRate;
+            tinkle[i] = (std::sin(2 * kPi * hz * t) + 0.4 * std::sin(2 * kPi * hz * 2.7 * t)) *
+                        Env(t, 0.0005, 0.02);
+        }
+        Mix(s, tinkle, at, 0.35);
+    }
+    return s;
+}
+
+// The boss's hammer on the ground: a deep boom, the ground's rumble and falling clods.
+Samples HammerImpact() {
+    Samples s = Burst(81, 1.6, 0.3, 3000, 32, 1.6);
+    Samples rumble = Thunder();
+    rumble.resize(size_t(1.6 * kRate));
+    Mix(s, rumble, 0.02, 0.5);
+    Mix(s, Whoosh(82, 0.9, 2200, 400), 0.15, 0.35);
     return s;
 }
 
@@ -373,6 +404,12 @@ const std::vector<Sound>& Sounds() {
         {"beep", [] { return Beep(); }},
         {"siren", [] { return Siren(); }},
         {"fire", [] { return Fire(); }},
+        {"bottlethrow", [] { return Whoosh(91, 0.5, 1800, 500); }},
+        {"bottleburst", [] { return Shatter(92); }},
+        {"bossfoot", [] { return Footstep(93, 400, 38, 0.4); }},
+        {"bossroar", [] { return Voice(94, 2.4, 48, -0.35, 1.0, 1000); }},
+        {"bossgroan", [] { return Voice(95, 2.0, 58, -0.2, 0.8, 700); }},
+        {"hammerimpact", [] { return HammerImpact(); }},
         {"music1",
          [] {
              return Music(81, 6.0, {55, 65.4, 82.4, 110}, 96);
