@@ -1,6 +1,7 @@
 #include "engine/core/Sequence.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "engine/core/Component.h"
 #include "engine/core/Time.h"
@@ -15,6 +16,9 @@ struct FreeBlock {
 };
 
 struct FramePool {
+    // Worlds may run side by side on threads of their own; an uncontended lock costs far less
+    // than the heap call it saves.
+    std::mutex mutex;
     FreeBlock* free[SequenceFrames::kClasses] = {};
     std::size_t slab[SequenceFrames::kClasses] = {};  // blocks in the last slab of each class
     std::size_t made = 0;
@@ -38,6 +42,7 @@ void* SequenceFrames::Take(std::size_t size) {
     const std::size_t c = ClassOf(size);
     if (c == 0 || c > kClasses) return ::operator new(size);
     FramePool& pool = Pool();
+    std::lock_guard lock(pool.mutex);
     if (FreeBlock* block = pool.free[c - 1]) {
         pool.free[c - 1] = block->next;
         --pool.spare;
@@ -66,6 +71,7 @@ void SequenceFrames::Give(void* frame, std::size_t size) noexcept {
         return;
     }
     FramePool& pool = Pool();
+    std::lock_guard lock(pool.mutex);
     auto* block = static_cast<FreeBlock*>(frame);
     block->next = pool.free[c - 1];
     pool.free[c - 1] = block;
@@ -73,10 +79,12 @@ void SequenceFrames::Give(void* frame, std::size_t size) noexcept {
 }
 
 std::size_t SequenceFrames::made() {
+    std::lock_guard lock(Pool().mutex);
     return Pool().made;
 }
 
 std::size_t SequenceFrames::spare() {
+    std::lock_guard lock(Pool().mutex);
     return Pool().spare;
 }
 

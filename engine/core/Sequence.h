@@ -14,7 +14,8 @@
 //
 // Starting a sequence in a steady frame allocates nothing: coroutine frames come from a pool
 // of blocks by size class, and the runner reuses the bookkeeping of ended sequences. Like the
-// sequences themselves, the pool belongs to the main thread.
+// sequences themselves, a world's frames belong to the thread that runs it; the pool is shared
+// by every world of the process, behind a lock.
 #pragma once
 
 #include <coroutine>
