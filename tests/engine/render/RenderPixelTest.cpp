@@ -1,5 +1,6 @@
 // Headless pictures of tiny scenes, checked pixel by pixel.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -373,7 +374,8 @@ TEST_F(RenderPixels, ATextureOffsetScrollsTheMainTexture) {
     Box({1, 0, 1}, {0, 1, 0, 1}, {2, 4, 0.1f});
     renderer->showReticle = false;
     Frame();
-    auto png = std::filesystem::temp_directory_path() / "deadgaze-render-texture.png";
+    auto png = std::filesystem::temp_directory_path() /
+               ("deadgaze-render-texture-" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(target->Screenshot(png.string()));
     world = std::make_unique<World>(7);
     SetUpWorld();
@@ -425,7 +427,8 @@ TEST_F(RenderPixels, AScreenshotIsAPngOfTheFrameTopRowFirst) {
     Box({0, 1, 3}, {1, 0, 0, 1});  // above the centre: the top half of the picture
     renderer->showReticle = false;
     Frame();
-    auto path = std::filesystem::temp_directory_path() / "deadgaze-render-shot.png";
+    auto path = std::filesystem::temp_directory_path() /
+                ("deadgaze-render-shot-" + std::to_string(::getpid()) + ".png");
     std::string error;
     ASSERT_TRUE(target->Screenshot(path.string(), &error)) << error;
     std::ifstream in(path, std::ios::binary);
