@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "app/AssetFolder.h"
 #include "app/Autoplay.h"
 #include "app/Bundle.h"
+#include "app/LogSetup.h"
 #include "app/Play.h"
 #include "engine/ads/Ads.h"
 #include "engine/audio/AudioDevice.h"
@@ -33,7 +35,7 @@ const char* kUsage =
     "                 left button touches the screen, WASD and the arrows are the stick,\n"
     "                 C recentres the view\n"
     "  run --headless --scene NAME --frames N [--dt SECONDS] [--seed S]\n"
-    "                 load a scene, run N frames and write the log to stdout\n"
+    "                 load a scene, run N frames and write its messages to stdout\n"
     "  autoplay [--seconds N] [--seed S] [--shots DIR] [--headless] [--fast]\n"
     "                 the bot goes through the menu with the pointer, then plays the level\n"
     "                 through the head and the touch, and prints\n"
@@ -44,9 +46,12 @@ const char* kUsage =
     "  --version      show the version\n"
     "\n"
     "options for every command:\n"
-    "  --assets DIR   the asset folder (default: the one beside the executable, or ./assets)\n"
+    "  --assets DIR   the asset folder (also DEADGAZE_ASSETS; default: the build's checkout,\n"
+    "                 else ../share/deadgaze beside the executable, else ./assets)\n"
     "  --data-dir DIR where the settings are kept (also DEADGAZE_DATA_DIR)\n"
-    "  --log FILE     also append the log to FILE\n"
+    "  --log FILE     write the full log to FILE, the last runs kept as FILE.1..FILE.4\n"
+    "                 (default: $XDG_STATE_HOME/deadgaze/deadgaze.log)\n"
+    "  --verbose      show the game's own log lines on the console too\n"
     "  --shots DIR    write screenshots (PNG) into DIR\n"
     "  --shot-every S a screenshot every S seconds of game time\n"
     "  --bundle-url U fetch the more-games bundle from U instead of the configured URL\n";
@@ -54,20 +59,6 @@ const char* kUsage =
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "deadgaze: %s (see deadgaze --help)\n", problem.c_str());
     return 2;
-}
-
-// The asset folder: the one given, else one beside or above the executable, else ./assets.
-std::string FindAssets(const std::string& given) {
-    if (!given.empty()) return given;
-    if (const char* env = std::getenv("DEADGAZE_ASSETS"); env && *env) return env;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        for (fs::path p = exe.parent_path(); !p.empty(); p = p.parent_path()) {
-            if (fs::is_directory(p / "assets" / "scenes", ec)) return (p / "assets").string();
-            if (p == p.root_path()) break;
-        }
-    return "assets";
 }
 
 struct Options {
@@ -80,6 +71,7 @@ struct Options {
     bool headless = false;
     bool fullscreen = false;
     bool fast = false;
+    bool verbose = false;
     int width = 1280, height = 720;
     double seconds = 0;
     std::string shotsDir;
@@ -112,6 +104,8 @@ std::string Parse(const std::vector<std::string>& args, Options* o) {
             o->fullscreen = true;
         } else if (a == "--fast") {
             o->fast = true;
+        } else if (a == "--verbose") {
+            o->verbose = true;
         } else if (a == "--size") {
             int w = 0, h = 0;
             char extra = 0;
@@ -199,10 +193,7 @@ int Check(const Options& o) {
 
 // A world ready to play: the game's types, the assets, the settings store, the log.
 bool SetUpWorld(engine::World& world, const Options& o, const std::string& scene) {
-    world.log().SetCapture(false);
-    world.log().SetEcho(stderr);
-    if (!o.logFile.empty() && !world.log().OpenFile(o.logFile))
-        std::fprintf(stderr, "deadgaze: cannot write the log to %s\n", o.logFile.c_str());
+    SetUpLog(world.log(), stderr, o.verbose, o.logFile);
     world.assets().SetRoot(FindAssets(o.assets));
     OpenSettings(world, o);
     game::RegisterTypes(world.types());
@@ -250,9 +241,7 @@ int RunHeadless(const Options& o) {
     if (o.frames < 0) return Usage("run needs --frames N");
     engine::SelectNullAudioDriver();
     engine::World world(o.seed);
-    world.log().SetCapture(false);
-    world.log().SetEcho(stdout);
-    if (!o.logFile.empty() && !world.log().OpenFile(o.logFile))
+    if (!SetUpLog(world.log(), stdout, o.verbose, o.logFile) && !o.logFile.empty())
         return Usage("cannot write the log to " + o.logFile);
     world.assets().SetRoot(FindAssets(o.assets));
     OpenSettings(world, o);

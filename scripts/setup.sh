@@ -11,6 +11,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
+  dpkg-dev file
 )
 
 missing=()

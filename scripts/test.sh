@@ -13,6 +13,9 @@ mkdir -p out
 scripts/build.sh out/build
 ctest --test-dir out/build --output-on-failure -j "$jobs"
 
+echo "test: package"
+scripts/test-package.sh out/build
+
 echo "test: sanitizer build"
 scripts/build.sh out/build-asan -DDEADGAZE_SANITIZE=ON -DDEADGAZE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -355,7 +355,7 @@ GameObject* World::Instantiate(const TemplateRef& t, glm::vec3 position, glm::qu
     std::vector<std::string> faults = tpl.faults;
     GameObject* o =
         faults.empty() ? BuildTemplate(*this, tpl, position, rotation, parent, &faults) : nullptr;
-    for (auto& f : faults) log_.Write(f);
+    for (auto& f : faults) log_.Write(LogLevel::Fault, f);
     if (!o) throw SceneFault("cannot clone the broken template \"" + tpl.name + "\"");
     return o;
 }
@@ -418,8 +418,8 @@ bool World::BuildScene(std::string_view name, const nlohmann::json* checkedFile)
     std::vector<std::string> faults;
     if (!checkedFile) faults = CheckFile(path, types_, assets_);
     if (!faults.empty()) {
-        for (auto& f : faults) log_.Write(f);
-        log_.Write("cannot load scene \"" + std::string(name) + "\"");
+        for (auto& f : faults) log_.Write(LogLevel::Fault, f);
+        log_.Write(LogLevel::Fault, "cannot load scene \"" + std::string(name) + "\"");
         return false;
     }
     ClearScene(true);
@@ -437,7 +437,7 @@ bool World::BuildScene(std::string_view name, const nlohmann::json* checkedFile)
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneLoading(sceneSettings_);
     if (!(file ? BuildSceneJson(*this, path, *file, &faults)
                : BuildSceneFile(*this, path, nullptr, &faults))) {
-        for (auto& f : faults) log_.Write(f);
+        for (auto& f : faults) log_.Write(LogLevel::Fault, f);
         return false;
     }
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneLoaded();
@@ -569,7 +569,7 @@ void World::ReportFault(const Component* c, std::string_view callback, std::stri
     line += callback;
     line += ": ";
     line += what;
-    log_.Write(line);
+    log_.Write(LogLevel::Fault, line);
 }
 
 }  // namespace engine
