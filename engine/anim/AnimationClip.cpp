@@ -91,6 +91,7 @@ struct ClipParser {
     bool Number(const json& j, float* out, const std::string& where) {
         if (!j.is_number()) return Fail(where + ": expected a number");
         *out = j.get<float>();
+        if (!std::isfinite(*out)) return Fail(where + ": the number is too large");
         return true;
     }
 

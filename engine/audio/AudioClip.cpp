@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Files.h"
 #include "engine/core/World.h"
 
 #define STB_VORBIS_HEADER_ONLY
@@ -15,6 +16,8 @@
 namespace engine {
 
 namespace {
+
+constexpr size_t kMaxSoundFileBytes = 64u << 20;  // the music is 264 KB
 
 uint32_t U32(const uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
@@ -108,13 +111,12 @@ bool DecodeOggVorbis(std::span<const uint8_t> bytes, AudioClip* out, std::string
 }
 
 bool LoadAudioClip(const std::string& path, AudioClip* out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(error, path + ": cannot open the file");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+    std::string text, why;
+    if (ReadRegularFile(path, kMaxSoundFileBytes, &text, &why) != FileRead::Ok)
+        return Fail(error, path + ": " + why);
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     AudioClip clip;
     clip.name = std::filesystem::path(path).stem().string();
-    std::string why;
     bool ok = bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0
                   ? DecodeOggVorbis(bytes, &clip, &why)
                   : DecodeWav(bytes, &clip, &why);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Json.h"
+
 namespace engine {
 
 class World;
@@ -19,14 +21,19 @@ struct Template;
 class TypeRegistry;
 class Assets;
 
-// Reads a JSON file; on a syntax error gives "file:line:column: what".
-bool ReadJsonFile(const std::string& path, nlohmann::json* out, std::string* error);
-
 // Checks a scene (*.scene.json) or template file without building anything.
 std::vector<std::string> CheckFile(const std::string& path, TypeRegistry& types, Assets& assets);
 
+// Checks a scene or template file already read (`path` names it in the faults).
+std::vector<std::string> CheckJson(const std::string& path, const nlohmann::json& file,
+                                   TypeRegistry& types, Assets& assets);
+
 // Builds a scene file's objects into the world; false, with its faults, when it is broken.
 bool BuildSceneFile(World& world, const std::string& path, nlohmann::json* settings,
+                    std::vector<std::string>* faults);
+
+// Builds the objects of a scene file already read and checked.
+bool BuildSceneJson(World& world, const std::string& path, const nlohmann::json& file,
                     std::vector<std::string>* faults);
 
 // Clones a checked template; null with faults when it cannot be built.

@@ -370,7 +370,14 @@ bool World::BuildScene(std::string_view name) {
         return true;
     }
     std::string path = assets_.ScenePath(name);
-    std::vector<std::string> faults = CheckFile(path, types_, assets_);
+    // The file is read and parsed once, checked whole, then built from the same value.
+    nlohmann::json file;
+    std::string error;
+    std::vector<std::string> faults;
+    if (!ReadJsonFile(path, &file, &error))
+        faults.push_back(error);
+    else
+        faults = CheckJson(path, file, types_, assets_);
     if (!faults.empty()) {
         for (auto& f : faults) log_.Write(f);
         log_.Write("cannot load scene \"" + std::string(name) + "\"");
@@ -379,15 +386,14 @@ bool World::BuildScene(std::string_view name) {
     ClearScene(true);
     sceneName_ = std::string(name);
     nlohmann::json settings = nlohmann::json::object();
-    if (nlohmann::json file; ReadJsonFile(path, &file, nullptr) && file.contains("settings"))
-        settings = file["settings"];
+    if (file.is_object() && file.contains("settings")) settings = file["settings"];
     sceneSettings_ = settings;
     for (auto& [key, value] : settings.items())
         if (key == "layers" && value.is_object())
             for (auto& [index, layerName] : value.items())
                 if (layerName.is_string()) SetLayerName(std::atoi(index.c_str()), layerName);
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneLoading(sceneSettings_);
-    if (!BuildSceneFile(*this, path, nullptr, &faults)) {
+    if (!BuildSceneJson(*this, path, file, &faults)) {
         for (auto& f : faults) log_.Write(f);
         return false;
     }

@@ -21,6 +21,7 @@ constexpr uint32_t kFormatMagic = 0x44474e4d;  // "DGNM"
 constexpr uint32_t kFormatVersion = 1;
 constexpr unsigned short kWalkableFlag = 1;
 constexpr int kMaxNodes = 4096;
+constexpr int kMaxBuildTiles = 1 << 14;  // the level needs under 1,000
 
 // Recast's buffers, freed however the build of a tile ends.
 struct TileBuffers {
@@ -391,11 +392,27 @@ bool NavMesh::Build(const NavGeometry& input, const NavBuildSettings& s, std::st
         bmax[1] = std::max(bmax[1], f.maxY);
     }
     bmax[1] += s.agentHeight;  // room above the highest ground for the walker's clearance
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(bmin[k]) || !std::isfinite(bmax[k]) || bmax[k] - bmin[k] > 1e6f) {
+            if (why) *why = "the geometry reaches too far to build a mesh over";
+            return false;
+        }
+    if (!(s.cellSize > 0) || s.tileSize <= 0) {
+        if (why) *why = "bad cell or tile size";
+        return false;
+    }
     int gw = 0, gh = 0;
     rcCalcGridSize(bmin, bmax, s.cellSize, &gw, &gh);
     const int ts = s.tileSize;
     const int tw = (gw + ts - 1) / ts, th = (gh + ts - 1) / ts;
     const float tileWidth = ts * s.cellSize;
+    // Refused before anything is allocated per tile: geometry far larger than a level.
+    if (gw <= 0 || gh <= 0 || double(tw) * double(th) > double(kMaxBuildTiles)) {
+        if (why)
+            *why = "the geometry spans " + std::to_string(double(tw) * double(th)) +
+                   " tiles, more than the " + std::to_string(kMaxBuildTiles) + " a mesh may have";
+        return false;
+    }
 
     // Hand each triangle to the tiles its bounds (with the border) reach into.
     std::vector<TileJob> jobs(size_t(tw) * th);

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <iterator>
 #include <vector>
 
+#include "engine/core/Files.h"
 #include "engine/nav/NavMesh.h"
 
 namespace engine {
@@ -47,10 +49,22 @@ std::string NavMeshCache::PathFor(uint64_t key) const {
 
 NavMeshCache::Result NavMeshCache::Load(uint64_t key, NavMesh& mesh, std::string* why) const {
     if (dir_.empty()) return Result::Missing;
-    std::ifstream in(PathFor(key), std::ios::binary);
-    if (!in) return Result::Missing;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+    std::string text, reason;
+    switch (ReadRegularFile(PathFor(key), kMaxFileBytes, &text, &reason)) {
+        case FileRead::Ok:
+            break;
+        case FileRead::Missing:
+            return Result::Missing;
+        default:  // a folder, a FIFO, a huge or unreadable file: rebuilt and written afresh
+            if (why) *why = reason;
+            return Result::Corrupt;
+    }
+    return Parse(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), key, mesh,
+                 why);
+}
+
+NavMeshCache::Result NavMeshCache::Parse(std::span<const uint8_t> bytes, uint64_t key,
+                                         NavMesh& mesh, std::string* why) {
     auto corrupt = [&](const char* what) {
         if (why) *why = what;
         return Result::Corrupt;

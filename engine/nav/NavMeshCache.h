@@ -4,7 +4,9 @@
 // the caller rebuilds) rather than handed to Detour.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace engine {
@@ -26,6 +28,11 @@ class NavMeshCache {
     Result Load(uint64_t key, NavMesh& mesh, std::string* why) const;
     // Writes through a temporary file and a rename, so a reader never sees half a file.
     bool Store(uint64_t key, const NavMesh& mesh, std::string* why) const;
+    // Reads a cache file's bytes (header, key, checksum, then the mesh).
+    static Result Parse(std::span<const uint8_t> bytes, uint64_t key, NavMesh& mesh,
+                        std::string* why);
+    // A cache file larger than this is not read.
+    static constexpr size_t kMaxFileBytes = 256u << 20;
 
   private:
     std::string dir_;

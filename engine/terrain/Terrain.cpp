@@ -4,8 +4,10 @@
 #include <stb_perlin.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
+#include "engine/core/Files.h"
 #include "engine/core/Registry.h"
 #include "engine/core/World.h"
 
@@ -22,6 +24,8 @@ class TerrainSet : public Subsystem {
 
 constexpr int kMinResolution = 2;
 constexpr int kMaxResolution = 4097;
+constexpr double kMaxTerrainSize = 2000;
+constexpr size_t kMaxHeightmapBytes = 64u << 20;
 
 int ClampResolution(int n) {
     return std::clamp(n, kMinResolution, kMaxResolution);
@@ -51,12 +55,13 @@ void FieldTraits<HeightmapAsset>::Read(const nlohmann::json& j, HeightmapAsset& 
 }
 
 void Terrain::Describe(Type<Terrain>& t) {
-    t.field("size", &Terrain::size_);
-    t.field("resolution", &Terrain::resolution_);
+    // The level is 1000 m across; the navigation build grows with the area.
+    t.field("size", &Terrain::size_, Limit{0, kMaxTerrainSize});
+    t.field("resolution", &Terrain::resolution_, Limit{kMinResolution, kMaxResolution});
     t.field("heightmap", &Terrain::heightmap);
     t.field("noiseSeed", &Terrain::noiseSeed);
     t.field("noiseScale", &Terrain::noiseScale);
-    t.field("noiseOctaves", &Terrain::noiseOctaves);
+    t.field("noiseOctaves", &Terrain::noiseOctaves, Limit{1, 12});
 }
 
 void Terrain::Awake() {
@@ -101,18 +106,43 @@ void Terrain::Rebuild(int resolution) {
     MakeNoise(n);
 }
 
+bool DecodeHeightmap(std::span<const uint8_t> bytes, int* w, int* h, std::vector<float>* heights01,
+                     std::string* why) {
+    auto fail = [&](std::string what) {
+        if (why) *why = std::move(what);
+        return false;
+    };
+    if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return fail("not an image");
+    int iw = 0, ih = 0, channels = 0;
+    // The header is read first, so a file that claims a vast image costs nothing.
+    if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &iw, &ih, &channels))
+        return fail(stbi_failure_reason() ? stbi_failure_reason() : "not an image");
+    if (iw <= 0 || ih <= 0 || iw > kMaxResolution || ih > kMaxResolution)
+        return fail("the image is " + std::to_string(iw) + " x " + std::to_string(ih) +
+                    " pixels; at most " + std::to_string(kMaxResolution) + " a side is read");
+    stbi_us* pixels =
+        stbi_load_16_from_memory(bytes.data(), int(bytes.size()), &iw, &ih, &channels, 1);
+    if (!pixels) return fail(stbi_failure_reason() ? stbi_failure_reason() : "unknown");
+    heights01->resize(size_t(iw) * size_t(ih));
+    for (size_t k = 0; k < heights01->size(); ++k) (*heights01)[k] = float(pixels[k]) / 65535.0f;
+    stbi_image_free(pixels);
+    *w = iw;
+    *h = ih;
+    return true;
+}
+
 bool Terrain::LoadImage(int n) {
-    int w = 0, h = 0, channels = 0;
-    stbi_us* pixels = stbi_load_16(heightmap.path.c_str(), &w, &h, &channels, 1);
-    if (!pixels) {
+    std::string bytes, why;
+    std::vector<float> image;
+    int w = 0, h = 0;
+    if (ReadRegularFile(heightmap.path, kMaxHeightmapBytes, &bytes, &why) != FileRead::Ok ||
+        !DecodeHeightmap(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                         &w, &h, &image, &why)) {
         if (attached())
-            Log("terrain: cannot read heightmap \"" + heightmap.path + "\": " +
-                (stbi_failure_reason() ? stbi_failure_reason() : "unknown") + "; using noise");
+            Log("terrain: cannot read heightmap \"" + heightmap.path + "\": " + why +
+                "; using noise");
         return false;
     }
-    std::vector<float> image(size_t(w) * h);
-    for (size_t k = 0; k < image.size(); ++k) image[k] = float(pixels[k]) / 65535.0f;
-    stbi_image_free(pixels);
 
     // Image column x runs along +x, row y along +z; the grid samples it end to end.
     std::vector<float> grid(size_t(n) * n);
