@@ -265,7 +265,7 @@ int RunHeadless(const Options& o) {
     world.log().Write("scene \"" + o.scene + "\" loaded: " + std::to_string(world.objectCount()) +
                       " objects");
     const long frames = RunFrames(world, o.frames, float(o.dt));
-    if (StopSignal()) world.log().Write("run: stopped by signal " + std::to_string(StopSignal()));
+    if (StopSignal()) world.log().Write("stopped by signal " + std::to_string(StopSignal()));
     char line[160];
     std::snprintf(line, sizeof line, "run: frames=%ld time=%.3f objects=%zu faults=%d", frames,
                   world.time().time, world.objectCount(), world.faultCount());
