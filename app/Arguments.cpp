@@ -36,8 +36,8 @@ bool Digits(const std::string& text, uint64_t* out) {
 
 }  // namespace
 
-std::string ParseWhole(const std::string& option, const std::string& text, uint64_t lo,
-                       uint64_t hi, uint64_t* out) {
+std::string ParseWhole(const std::string& option, const std::string& text, uint64_t lo, uint64_t hi,
+                       uint64_t* out) {
     uint64_t v = 0;
     if (!Digits(text, &v) || v < lo || v > hi)
         return Problem(option,

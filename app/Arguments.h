@@ -10,8 +10,8 @@
 namespace app {
 
 // A whole decimal number from lo to hi (digits only: no sign, no spaces, no fraction).
-std::string ParseWhole(const std::string& option, const std::string& text, uint64_t lo,
-                       uint64_t hi, uint64_t* out);
+std::string ParseWhole(const std::string& option, const std::string& text, uint64_t lo, uint64_t hi,
+                       uint64_t* out);
 // A finite decimal number of seconds from lo to hi.
 std::string ParseSeconds(const std::string& option, const std::string& text, double lo, double hi,
                          double* out);

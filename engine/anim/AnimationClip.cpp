@@ -273,8 +273,13 @@ void FieldTraits<AnimationClipRef>::Read(const json& j, AnimationClipRef& f, Fie
         f = AnimationClipRef(std::move(clip));
         return;
     }
-    AnimationClip probe;  // check mode: read it to report a broken file, keep nothing
-    if (!LoadAnimationClip(full, &probe, &error)) r.Fault(error);
+    // Check mode: read it to report a broken file, keep nothing.
+    error = r.CheckAsset(full, [&full] {
+        AnimationClip probe;
+        std::string why;
+        return LoadAnimationClip(full, &probe, &why) ? std::string() : why;
+    });
+    if (!error.empty()) r.Fault(error);
 }
 
 }  // namespace engine

@@ -139,8 +139,13 @@ void FieldTraits<AudioClipRef>::Read(const nlohmann::json& j, AudioClipRef& f, F
         f = AudioClipRef(std::move(clip));
         return;
     }
-    AudioClip probe;  // check mode: decode it to report a broken file, keep nothing
-    if (!LoadAudioClip(full, &probe, &error)) r.Fault(error);
+    // Check mode: decode it to report a broken file, keep nothing.
+    error = r.CheckAsset(full, [&full] {
+        AudioClip probe;
+        std::string why;
+        return LoadAudioClip(full, &probe, &why) ? std::string() : why;
+    });
+    if (!error.empty()) r.Fault(error);
 }
 
 }  // namespace engine

@@ -75,6 +75,13 @@ class FieldReader {
     virtual bool FindAsset(std::string_view path, std::string* fullPath) = 0;
     virtual World* world() = 0;  // null in check mode
     virtual TypeRegistry& types() = 0;
+    // Check mode: `check` reads an asset file and gives its fault ("" when sound). The loader
+    // runs it once per file, however many fields name the file, and hands back its answer.
+    virtual std::string CheckAsset(const std::string& fullPath,
+                                   const std::function<std::string()>& check) {
+        (void)fullPath;
+        return check();
+    }
 };
 
 template <class F, class Enable = void>

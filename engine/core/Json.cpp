@@ -74,7 +74,8 @@ class Builder {
                      const nlohmann::detail::exception& e) {
         errorAt_ = position;
         // A number too large for a double is reported at its first digit.
-        if (e.id == 406 && position >= lastToken.size()) errorAt_ = position - lastToken.size();
+        if (e.id == 406 && position >= lastToken.size())
+            errorAt_ = position - lastToken.size();
         else if (errorAt_ > 0)
             --errorAt_;
         what_ = e.what();
@@ -140,8 +141,8 @@ bool ParseJson(std::string_view text, const std::string& name, json* out, std::s
         return false;
     };
     if (size_t at = TooDeepAt(text, kMaxJsonDepth); at != std::string_view::npos)
-        return fail(at, "arrays and objects nest deeper than " + std::to_string(kMaxJsonDepth) +
-                            " levels");
+        return fail(
+            at, "arrays and objects nest deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     json value;
     Builder builder(value);
     bool ok = false;
@@ -152,8 +153,8 @@ bool ParseJson(std::string_view text, const std::string& name, json* out, std::s
     }
     if (!ok) {
         if (builder.tooDeep())
-            return fail(0, "arrays and objects nest deeper than " +
-                               std::to_string(kMaxJsonDepth) + " levels");
+            return fail(0, "arrays and objects nest deeper than " + std::to_string(kMaxJsonDepth) +
+                               " levels");
         return fail(builder.errorAt(), builder.what());
     }
     *out = std::move(value);

@@ -126,6 +126,10 @@ class FaultNoter : public FieldReader {
     }
     World* world() override { return r_.world(); }
     TypeRegistry& types() override { return r_.types(); }
+    std::string CheckAsset(const std::string& fullPath,
+                           const std::function<std::string()>& check) override {
+        return r_.CheckAsset(fullPath, check);
+    }
 
   private:
     FieldReader& r_;

@@ -367,6 +367,13 @@ class Loader : public FieldReader {
         return false;
     }
 
+    std::string CheckAsset(const std::string& fullPath,
+                           const std::function<std::string()>& check) override {
+        auto it = checkedAssets_.find(fullPath);
+        if (it == checkedAssets_.end()) it = checkedAssets_.emplace(fullPath, check()).first;
+        return it->second;
+    }
+
   private:
     static std::vector<GameObject*> builtRootsOrEmpty(std::vector<GameObject*>* v) {
         return v ? *v : std::vector<GameObject*>{};
@@ -566,6 +573,7 @@ class Loader : public FieldReader {
     std::vector<std::shared_ptr<const Template>> referenced_;
     std::vector<std::string> expanding_;
     std::unordered_map<std::string, json> templateFiles_;  // by full path; entries never move
+    std::unordered_map<std::string, std::string> checkedAssets_;  // full path: its fault or ""
     int autoId_ = 0;
     std::string curFile_, curPath_, curField_, curScope_;
 };

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <span>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "engine/core/Files.h"

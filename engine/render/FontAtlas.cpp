@@ -32,8 +32,8 @@ bool Fail(std::string* why, std::string what) {
 
 }  // namespace
 
-bool BakeFontAtlas(std::span<const uint8_t> font, float pixelHeight, int size, int first,
-                   int count, FontAtlas* out, std::string* why) {
+bool BakeFontAtlas(std::span<const uint8_t> font, float pixelHeight, int size, int first, int count,
+                   FontAtlas* out, std::string* why) {
     if (font.empty()) return Fail(why, "the font file is empty");
     if (font.size() > size_t(LONG_MAX) || size <= 0 || size > 8192 || count <= 0 ||
         !(pixelHeight > 0 && pixelHeight < 1024))
@@ -44,8 +44,7 @@ bool BakeFontAtlas(std::span<const uint8_t> font, float pixelHeight, int size, i
     if (FT_New_Memory_Face(library.lib, font.data(), FT_Long(font.size()), 0, &f.face) != 0)
         return Fail(why, "not a font FreeType can read");
     FT_Face face = f.face;
-    if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0)
-        return Fail(why, "not a scalable font");
+    if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) return Fail(why, "not a scalable font");
     const long span = long(face->ascender) - long(face->descender);
     if (span <= 0) return Fail(why, "the font gives no height");
     // The height from descender to ascender is the asked pixel height.
@@ -78,9 +77,9 @@ bool BakeFontAtlas(std::span<const uint8_t> font, float pixelHeight, int size, i
         }
         if (y + h + 1 >= size) return Fail(why, "the glyphs do not fit the atlas");
         for (int r = 0; r < h; ++r) {
-            const unsigned char* src =
-                bm.pitch >= 0 ? bm.buffer + size_t(r) * size_t(bm.pitch)
-                              : bm.buffer + size_t(h - 1 - r) * size_t(-bm.pitch);
+            const unsigned char* src = bm.pitch >= 0
+                                           ? bm.buffer + size_t(r) * size_t(bm.pitch)
+                                           : bm.buffer + size_t(h - 1 - r) * size_t(-bm.pitch);
             std::copy(src, src + w, atlas.pixels.begin() + ptrdiff_t(size_t(y + r) * size + x));
         }
         g.x0 = uint16_t(x);
@@ -103,8 +102,14 @@ bool BakeFontAtlas(std::span<const uint8_t> font, float pixelHeight, int size, i
 GlyphQuad PlaceGlyph(const FontAtlas& atlas, const BakedGlyph& g, float* x, float y) {
     const float inv = atlas.size > 0 ? 1.f / float(atlas.size) : 0.f;
     const float left = std::floor(*x + g.xoff + 0.5f), top = std::floor(y + g.yoff + 0.5f);
-    GlyphQuad q{left,          top,           left + float(g.x1 - g.x0), top + float(g.y1 - g.y0),
-                float(g.x0) * inv, float(g.y0) * inv, float(g.x1) * inv, float(g.y1) * inv};
+    GlyphQuad q{left,
+                top,
+                left + float(g.x1 - g.x0),
+                top + float(g.y1 - g.y0),
+                float(g.x0) * inv,
+                float(g.y0) * inv,
+                float(g.x1) * inv,
+                float(g.y1) * inv};
     *x += g.xadvance;
     return q;
 }

@@ -34,8 +34,8 @@ struct FontAtlas {
 // Rasterises code points first..first+count-1 at `pixelHeight` (the height from the lowest
 // descender to the highest ascender) into a size x size atlas. False, with the reason, for
 // a file that is not a usable scalable font or whose glyphs do not fit.
-bool BakeFontAtlas(std::span<const uint8_t> font, float pixelHeight, int size, int first,
-                   int count, FontAtlas* out, std::string* why);
+bool BakeFontAtlas(std::span<const uint8_t> font, float pixelHeight, int size, int first, int count,
+                   FontAtlas* out, std::string* why);
 
 // The quad of glyph `g` with the pen at (*x, y); moves the pen on.
 GlyphQuad PlaceGlyph(const FontAtlas& atlas, const BakedGlyph& g, float* x, float y);

@@ -28,8 +28,7 @@ void FieldTraits<ParticleBurst>::Read(const nlohmann::json& j, ParticleBurst& f,
                 r.Fault(LimitFault(Limit{0, kMaxParticleCount}));
             else
                 f.count = count;
-        }
-        else
+        } else
             r.Fault("burst: unexpected \"" + k +
                     "\" (a burst has a number time and an integer count)");
     }

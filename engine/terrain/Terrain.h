@@ -8,8 +8,8 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <glm/vec3.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
