@@ -310,8 +310,73 @@ int Align4(int x) {
     return (x + 3) & ~3;
 }
 
-// Detour trusts a tile's counts; a tile whose counts do not add up to its size is refused.
-bool TileLooksSound(const unsigned char* data, int size) {
+// Detour trusts a tile's contents: every index it follows (polygon corners, neighbours,
+// detail triangles, bounding-volume leaves) must point inside the tile, and every number be
+// finite. The tiles this game writes have no off-mesh connections.
+bool TileContentsSound(const unsigned char* data, const dtMeshHeader& h) {
+    size_t at = size_t(Align4(sizeof(dtMeshHeader)));
+    auto next = [&](size_t bytes) {
+        const unsigned char* p = data + at;
+        at += size_t(Align4(int(bytes)));
+        return p;
+    };
+    std::vector<float> verts(size_t(h.vertCount) * 3);
+    std::memcpy(verts.data(), next(sizeof(float) * 3 * h.vertCount), verts.size() * sizeof(float));
+    for (float v : verts)
+        if (!std::isfinite(v)) return false;
+    std::vector<dtPoly> polys(size_t(h.polyCount));
+    std::memcpy(polys.data(), next(sizeof(dtPoly) * h.polyCount), polys.size() * sizeof(dtPoly));
+    next(sizeof(dtLink) * h.maxLinkCount);  // links are made by Detour as tiles join
+    std::vector<dtPolyDetail> details(size_t(h.detailMeshCount));
+    std::memcpy(details.data(), next(sizeof(dtPolyDetail) * h.detailMeshCount),
+                details.size() * sizeof(dtPolyDetail));
+    std::vector<float> detailVerts(size_t(h.detailVertCount) * 3);
+    std::memcpy(detailVerts.data(), next(sizeof(float) * 3 * h.detailVertCount),
+                detailVerts.size() * sizeof(float));
+    for (float v : detailVerts)
+        if (!std::isfinite(v)) return false;
+    const unsigned char* tris = next(4 * size_t(h.detailTriCount));
+    std::vector<dtBVNode> nodes(size_t(h.bvNodeCount));
+    std::memcpy(nodes.data(), next(sizeof(dtBVNode) * h.bvNodeCount),
+                nodes.size() * sizeof(dtBVNode));
+    if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount) return false;
+    if (h.detailMeshCount < h.polyCount) return false;
+    for (float v : {h.bmin[0], h.bmin[1], h.bmin[2], h.bmax[0], h.bmax[1], h.bmax[2],
+                    h.walkableHeight, h.walkableRadius, h.walkableClimb, h.bvQuantFactor})
+        if (!std::isfinite(v)) return false;
+    for (int i = 0; i < h.polyCount; ++i) {
+        const dtPoly& p = polys[size_t(i)];
+        if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount < 3 ||
+            p.vertCount > DT_VERTS_PER_POLYGON)
+            return false;
+        for (int k = 0; k < p.vertCount; ++k) {
+            if (p.verts[k] >= h.vertCount) return false;
+            const unsigned short nei = p.neis[k];
+            if (nei & DT_EXT_LINK) {
+                const int side = nei & 0xff;
+                if (side > 7 && side != 0xff) return false;
+                if ((nei & 0x7f00) != 0) return false;
+            } else if (nei > h.polyCount) {
+                return false;
+            }
+        }
+        const dtPolyDetail& d = details[size_t(i)];
+        if (uint64_t(d.vertBase) + d.vertCount > uint64_t(h.detailVertCount) ||
+            uint64_t(d.triBase) + d.triCount > uint64_t(h.detailTriCount))
+            return false;
+        for (int t = 0; t < d.triCount; ++t)
+            for (int k = 0; k < 3; ++k)
+                if (tris[(size_t(d.triBase) + t) * 4 + k] >= p.vertCount + d.vertCount)
+                    return false;
+    }
+    for (const dtBVNode& n : nodes)
+        if (n.i >= h.polyCount || n.i < -h.bvNodeCount) return false;
+    return true;
+}
+
+// Detour trusts a tile's counts; a tile whose counts do not add up to its size, or that holds
+// more polygons than the mesh's references can name, is refused.
+bool TileLooksSound(const unsigned char* data, int size, int maxPolys) {
     if (size < int(sizeof(dtMeshHeader))) return false;
     dtMeshHeader h;
     std::memcpy(&h, data, sizeof h);
@@ -327,7 +392,7 @@ bool TileLooksSound(const unsigned char* data, int size) {
                        Align4(sizeof(float) * 3 * h.detailVertCount) +
                        Align4(4 * h.detailTriCount) + Align4(sizeof(dtBVNode) * h.bvNodeCount) +
                        Align4(sizeof(dtOffMeshConnection) * h.offMeshConCount);
-    return expected == size;
+    return expected == size && h.polyCount <= maxPolys && TileContentsSound(data, h);
 }
 
 }  // namespace
@@ -561,7 +626,7 @@ bool NavMesh::Load(const std::vector<uint8_t>& in, std::string* why) {
         int32_t size = 0;
         if (!Take(in, at, &size) || size <= 0 || size_t(size) > in.size() - at)
             return fail("a tile is cut short");
-        if (!TileLooksSound(in.data() + at, size)) return fail("a tile is damaged");
+        if (!TileLooksSound(in.data() + at, size, maxPolys)) return fail("a tile is damaged");
         auto* data = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
         std::memcpy(data, in.data() + at, size);
         at += size;
