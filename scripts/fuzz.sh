@@ -59,7 +59,7 @@ max_len() {
 run() {
   local target="$1"
   mkdir -p "tests/fixtures/fuzz/$target"
-  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 LSAN_OPTIONS=suppressions=tests/lsan.supp \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
     -max_len="$(max_len "$target")" -print_final_stats=1 \

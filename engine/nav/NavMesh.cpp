@@ -320,25 +320,27 @@ bool TileContentsSound(const unsigned char* data, const dtMeshHeader& h) {
         at += size_t(Align4(int(bytes)));
         return p;
     };
+    // Copies a section out (the tile's bytes need not be aligned for its structs).
+    auto take = [&](auto& v, size_t bytes) {
+        const unsigned char* p = next(bytes);
+        if (!v.empty()) std::memcpy(v.data(), p, v.size() * sizeof(v[0]));
+    };
     std::vector<float> verts(size_t(h.vertCount) * 3);
-    std::memcpy(verts.data(), next(sizeof(float) * 3 * h.vertCount), verts.size() * sizeof(float));
+    take(verts, sizeof(float) * 3 * h.vertCount);
     for (float v : verts)
         if (!std::isfinite(v)) return false;
     std::vector<dtPoly> polys(size_t(h.polyCount));
-    std::memcpy(polys.data(), next(sizeof(dtPoly) * h.polyCount), polys.size() * sizeof(dtPoly));
+    take(polys, sizeof(dtPoly) * h.polyCount);
     next(sizeof(dtLink) * h.maxLinkCount);  // links are made by Detour as tiles join
     std::vector<dtPolyDetail> details(size_t(h.detailMeshCount));
-    std::memcpy(details.data(), next(sizeof(dtPolyDetail) * h.detailMeshCount),
-                details.size() * sizeof(dtPolyDetail));
+    take(details, sizeof(dtPolyDetail) * h.detailMeshCount);
     std::vector<float> detailVerts(size_t(h.detailVertCount) * 3);
-    std::memcpy(detailVerts.data(), next(sizeof(float) * 3 * h.detailVertCount),
-                detailVerts.size() * sizeof(float));
+    take(detailVerts, sizeof(float) * 3 * h.detailVertCount);
     for (float v : detailVerts)
         if (!std::isfinite(v)) return false;
     const unsigned char* tris = next(4 * size_t(h.detailTriCount));
     std::vector<dtBVNode> nodes(size_t(h.bvNodeCount));
-    std::memcpy(nodes.data(), next(sizeof(dtBVNode) * h.bvNodeCount),
-                nodes.size() * sizeof(dtBVNode));
+    take(nodes, sizeof(dtBVNode) * h.bvNodeCount);
     if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount) return false;
     if (h.detailMeshCount < h.polyCount) return false;
     for (float v : {h.bmin[0], h.bmin[1], h.bmin[2], h.bmax[0], h.bmax[1], h.bmax[2],

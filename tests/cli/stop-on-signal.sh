@@ -22,9 +22,10 @@ for sig in INT TERM; do
     # shellcheck disable=SC2086
     "$dg" $args --log "$log" >/dev/null 2>&1 &
     pid=$!
-    # Wait until the mode is running its frames: the log has its first lines.
+    # Give the mode time to load and run frames (the demo logs as it goes; play of the sample
+    # scene logs nothing until it stops).
     n=0
-    while [ ! -s "$log" ] && [ $n -lt 300 ]; do sleep 0.1; n=$((n + 1)); done
+    while [ ! -s "$log" ] && [ $n -lt 15 ]; do sleep 0.1; n=$((n + 1)); done
     sleep 0.5
     kill -"$sig" "$pid"
     # It must end by itself; after 20 s it is killed and the case fails.
