@@ -11,6 +11,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
+#include "engine/links/Links.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Screen.h"
@@ -116,6 +117,8 @@ int Play(engine::World& world, const PlayOptions& o) {
         w.fullscreen = o.fullscreen;
         if (auto window = engine::Window::Open(w, &error)) {
             window->SetMouseCaptured(true);
+            // Someone is at the screen: links open in their browser. Headless runs only log them.
+            world.Service<engine::Links>().SetOpener(engine::MakeSystemLinkOpener());
             if (!o.beforeFrame) world.Service<engine::XR>().UseHeadPose<engine::MouseLook>();
             return Loop(world, *window, window.get(), o);
         }

@@ -1,5 +1,6 @@
 // Writes every sound of the game as a mono 16-bit WAV file at 22050 Hz: shots, fly-bys, clicks,
-// reloads, blood hits, zombie voices, swooshes, footsteps, impacts, thunder and two music loops.
+// reloads, blood hits, zombie voices, swooshes, footsteps, impacts, thunder, explosions, a
+// rotor, a siren, the countdown's beep, a fire and two music loops.
 // Everything is synthesised here from noise, oscillators and envelopes with one fixed seed, so
 // the files are the same on every machine and no sound comes from anywhere else.
 //
@@ -201,6 +202,85 @@ Samples Thunder() {
     return s;
 }
 
+// A blast: a deep boom with a falling pitch, a roar of noise and debris raining after it.
+Samples ExplosionSound(uint64_t seed, double seconds, double boomHz) {
+    Noise n(seed);
+    Samples s(size_t(seconds * kRate));
+    double brown = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        brown = 0.98 * brown + 0.2 * n.White();
+        s[i] = brown;
+    }
+    LowPass(s, [](double t) { return 180 + 4000 * std::exp(-t / 0.25); });
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / kRate;
+        double boom =
+            std::sin(2 * kPi * boomHz * t * (1 - 0.35 * t / seconds)) * Env(t, 0.004, 0.5);
+        s[i] = s[i] * Env(t, 0.003, seconds / 3) + 0.9 * boom;
+    }
+    Mix(s, Burst(seed + 1, 0.25, 0.04, 9000, 0, 0), 0.0, 0.5);
+    for (int k = 0; k < 14; ++k) {  // falling debris
+        double at = 0.35 + (seconds - 0.6) * (0.5 + 0.5 * n.White()) * 0.8;
+        Mix(s, Burst(seed + 10 + uint64_t(k), 0.08, 0.015, 3000 + 2000 * n.White(), 0, 0), at,
+            0.12);
+    }
+    return s;
+}
+
+// A helicopter's rotor, a loop of whole blade beats: thumps of low noise with a turbine whine.
+Samples Rotor() {
+    const double seconds = 2.0, beatHz = 14;  // 28 beats in the loop
+    Noise n(91);
+    Samples s(size_t(seconds * kRate));
+    for (size_t i = 0; i < s.size(); ++i) s[i] = n.White();
+    LowPass(s, [](double) { return 500; });
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / kRate;
+        double phase = std::fmod(t * beatHz, 1.0);
+        double chop = std::exp(-phase / 0.18);
+        s[i] = s[i] * (0.25 + chop) + 0.08 * std::sin(2 * kPi * 2300 * t) +
+               0.3 * std::sin(2 * kPi * 56 * t) * chop;
+    }
+    return s;
+}
+
+// The countdown's beep: one short tone, then silence to fill the second.
+Samples Beep() {
+    Samples s(size_t(1.0 * kRate), 0.0);
+    for (size_t i = 0; i < size_t(0.12 * kRate); ++i) {
+        double t = double(i) / kRate;
+        s[i] = std::sin(2 * kPi * 1760 * t) * std::min(1.0, (0.12 - t) / 0.01) * Env(t, 0.003, 1);
+    }
+    return s;
+}
+
+// A wailing siren, one rise and fall per second over two seconds, so it loops.
+Samples Siren() {
+    Samples s(size_t(2.0 * kRate));
+    double phase = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / kRate;
+        double hz = 650 + 350 * (0.5 - 0.5 * std::cos(2 * kPi * t));
+        phase += 2 * kPi * hz / kRate;
+        s[i] = 0.6 * std::sin(phase) + 0.25 * std::sin(2 * phase);
+    }
+    return s;
+}
+
+// A fire: soft roaring noise with crackles, three seconds that loop.
+Samples Fire() {
+    Noise n(95);
+    Samples s(size_t(3.0 * kRate));
+    for (size_t i = 0; i < s.size(); ++i) s[i] = n.White() * 0.3;
+    LowPass(s, [](double) { return 700; });
+    for (int k = 0; k < 40; ++k) {
+        double at = 1.45 + 1.4 * n.White();
+        Mix(s, Burst(96 + uint64_t(k), 0.03, 0.006, 6000, 0, 0), at, 0.4 + 0.3 * n.White());
+    }
+    s.resize(size_t(3.0 * kRate));
+    return s;
+}
+
 // A dark drone loop in whole cycles, so it repeats without a seam: a minor chord over a
 // pulse, `bpm` beats of a drum.
 Samples Music(uint64_t seed, double seconds, const std::vector<double>& chordHz, double bpm) {
@@ -286,6 +366,13 @@ const std::vector<Sound>& Sounds() {
         {"step_wood", [] { return Footstep(73, 900, 140, 0.1); }},
         {"step_road", [] { return Footstep(74, 4000, 100, 0.3); }},
         {"thunder", [] { return Thunder(); }},
+        {"explosion1", [] { return ExplosionSound(101, 2.5, 42); }},
+        {"explosion2", [] { return ExplosionSound(111, 2.2, 50); }},
+        {"explosion3", [] { return ExplosionSound(121, 3.0, 36); }},
+        {"rotor", [] { return Rotor(); }},
+        {"beep", [] { return Beep(); }},
+        {"siren", [] { return Siren(); }},
+        {"fire", [] { return Fire(); }},
         {"music1",
          [] {
              return Music(81, 6.0, {55, 65.4, 82.4, 110}, 96);

@@ -1,7 +1,11 @@
-// The chase workload with physics: each agent carries a capsule and a trigger sphere of
-// radius 1.5 on a kinematic body, the player a capsule and a trigger sphere of radius 3 that
-// counts agents entering and leaving, the obstacles are static boxes, and the player casts
-// one ray per physics step, 100 units along its direction of travel.
+// The chase workload with physics, on both variants ("hills" and "flat"): each agent carries a
+// capsule and a trigger sphere of radius 1.5 on a kinematic body, the player a capsule and a
+// trigger sphere of radius 3 that counts the agents' capsules entering and leaving, the
+// obstacles are static boxes, the ground is a terrain collider, and the player casts one ray
+// per physics step, 100 units along its direction of travel.
+//
+// Counters besides the frame figures: the player trigger's enters and exits, the rays that hit
+// something, and the touching pairs after the last step.
 #include "ChaseObstacles.h"
 #include "ChaseScene.h"
 #include "engine/physics/BoxCollider.h"
@@ -18,12 +22,13 @@ struct PlayerSensor : Behaviour {
     chase::ChaseDriver* driver = nullptr;
     long enters = 0, exits = 0, rayHits = 0;
 
-    static bool IsAgentSense(Collider& c) {
-        return c.isTrigger() && dynamic_cast<SphereCollider*>(&c) &&
+    // The agents' capsules, not their sense spheres (which meet the player's capsule too).
+    static bool IsAgentCapsule(Collider& c) {
+        return !c.isTrigger() && dynamic_cast<CapsuleCollider*>(&c) &&
                c.gameObject().GetComponent<NavAgent>();
     }
-    void OnTriggerEnter(Collider& other) override { enters += IsAgentSense(other); }
-    void OnTriggerExit(Collider& other) override { exits += IsAgentSense(other); }
+    void OnTriggerEnter(Collider& other) override { enters += IsAgentCapsule(other); }
+    void OnTriggerExit(Collider& other) override { exits += IsAgentCapsule(other); }
     void FixedUpdate() override {
         const double t = world().time().time;
         glm::vec3 from = transform().position() + glm::vec3(0, 0.5f, 0);
@@ -45,8 +50,15 @@ void AddBody(GameObject& o, float radius, float height, float sense) {
     sphere.SetTrigger(true);
 }
 
-void BM_ChaseNavigationAndPhysics(benchmark::State& state) {
-    static const chase::Workload work = chase::Load("hills");
+const chase::Workload& Variant(const std::string& name) {
+    static const chase::Workload hills = chase::Load("hills");
+    if (name == "hills") return hills;
+    static const chase::Workload flat = chase::Load("flat");
+    return flat;
+}
+
+void BM_ChaseNavigationAndPhysics(benchmark::State& state, const char* variant) {
+    const chase::Workload& work = Variant(variant);
     for (auto _ : state) {
         World world;
         chase::ChaseDriver* driver = chase::Spawn(world, work, int(state.range(0)));
@@ -55,6 +67,7 @@ void BM_ChaseNavigationAndPhysics(benchmark::State& state) {
             return;
         }
         chase::AddObstacleColliders(world, work);
+        chase::AddGround(world, work);
         const float r = work.doc["agent_capsule"]["radius"].get<float>();
         const float h = work.doc["agent_capsule"]["height"].get<float>();
         const float sense = work.doc["agent_sense_radius"].get<float>();
@@ -69,9 +82,19 @@ void BM_ChaseNavigationAndPhysics(benchmark::State& state) {
         state.counters["enters"] = double(sensor.enters);
         state.counters["exits"] = double(sensor.exits);
         state.counters["ray_hits"] = double(sensor.rayHits);
+        state.counters["pairs"] = double(world.Service<PhysicsScene>().touchingPairs());
     }
 }
-BENCHMARK(BM_ChaseNavigationAndPhysics)
+
+BENCHMARK_CAPTURE(BM_ChaseNavigationAndPhysics, hills, "hills")
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChaseNavigationAndPhysics, flat, "flat")
     ->Arg(50)
     ->Arg(100)
     ->Arg(200)

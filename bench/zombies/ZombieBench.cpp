@@ -1,7 +1,8 @@
 // The zombie behaviours on the standard chase workload (bench/workload): N zombies built as in
 // the level (agent, clips, voice, hit reaction, camera shake, body capsule with its trigger,
 // two strike volumes) chase the player round its ring, strike when they reach it, and the
-// player's trigger counts the strike volumes that touch it. No rendering.
+// player's trigger counts the strike volumes that touch it. The ground is in the physics world,
+// so the player's ray can hit it. No rendering.
 //
 // Figures per frame of 1/60 s, over 600 frames after 60 of warm-up:
 //   behaviours_ms   the Update and after-update phases of the zombies' behaviours alone,
@@ -168,6 +169,7 @@ void BM_ZombiesChase(benchmark::State& state) {
             return;
         }
         chase::AddObstacleColliders(world, work);
+        chase::AddGround(world, work);
         GameObject& player = driver->player->gameObject();
         player.SetTag("Player");
         Kinematic(player);

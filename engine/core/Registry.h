@@ -59,14 +59,20 @@ struct SequenceInfo {
     std::function<Sequence(Component&)> make;
 };
 
-enum PhaseBits : uint32_t { kFixedUpdatePhase = 1, kUpdatePhase = 2, kLateUpdatePhase = 4 };
+enum PhaseBits : uint32_t {
+    kFixedUpdatePhase = 1,
+    kUpdatePhase = 2,
+    kLateUpdatePhase = 4,
+    kTriggerCalls = 8,     // overrides OnTriggerEnter, OnTriggerStay or OnTriggerExit
+    kCollisionCalls = 16,  // overrides OnCollisionEnter
+};
 
 struct TypeInfo {
     std::string name;
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> create;
     std::function<bool(const Component&)> isInstance;
-    uint32_t phases = 0;  // which per-frame calls the class overrides
+    uint32_t phases = 0;  // which per-frame and contact calls the class overrides
     bool isBehaviour = false;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
@@ -305,6 +311,14 @@ std::unique_ptr<TypeInfo> TypeRegistry::Make(std::string name) {
             info->phases |= kUpdatePhase;
         if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>)
             info->phases |= kLateUpdatePhase;
+        using ContactCall = void (Behaviour::*)(Collider&);
+        if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), ContactCall> ||
+                      !std::is_same_v<decltype(&T::OnTriggerStay), ContactCall> ||
+                      !std::is_same_v<decltype(&T::OnTriggerExit), ContactCall>)
+            info->phases |= kTriggerCalls;
+        if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter),
+                                      void (Behaviour::*)(const Collision&)>)
+            info->phases |= kCollisionCalls;
     }
     if constexpr (requires(Type<T> & t) { T::Describe(t); }) {
         Type<T> t(*info);

@@ -147,6 +147,7 @@ void World::Attach(GameObject& o, std::unique_ptr<Component> c, const TypeInfo& 
         if (type.phases & kFixedUpdatePhase) fixedList_.push_back(b);
         if (type.phases & kUpdatePhase) updateList_.push_back(b);
         if (type.phases & kLateUpdatePhase) lateList_.push_back(b);
+        if (type.phases & (kTriggerCalls | kCollisionCalls)) ++contactListenersAdded_;
     }
     if (suspendAwake_) {
         pendingWake_.push_back(&o);
@@ -193,7 +194,19 @@ void World::ActiveChanged(GameObject& root) {
         }
     };
     Transform* p = root.transform_.parent_;
+    const bool parentActive = !p || p->gameObject().activeInHierarchy_;
+    if (root.activeInHierarchy_ && !(root.activeSelf_ && parentActive)) {
+        TellLeaving(root);
+        if (!handles_.Get(root.handle_)) return;  // a last event destroyed it
+        p = root.transform_.parent_;
+    }
     Walk{*this}(root, !p || p->gameObject().activeInHierarchy_);
+}
+
+void World::TellLeaving(GameObject& o) {
+    if (clearing_ || suspendAwake_) return;
+    ObjectRef alive(&o);
+    for (size_t i = 0; i < services_.size() && alive; ++i) services_[i]->ObjectLeaving(o);
 }
 
 void World::EnabledChanged(Component& c) {
@@ -237,6 +250,10 @@ void World::DontDestroyOnLoad(GameObject& o) {
 
 void World::DestroyNow(GameObject& root) {
     if (!handles_.Get(root.handle_)) return;
+    if (root.activeInHierarchy_) {
+        TellLeaving(root);
+        if (!handles_.Get(root.handle_)) return;
+    }
     // Everything in the subtree is disabled before anything is destroyed.
     struct Disable {
         World& w;
@@ -350,11 +367,13 @@ void World::AddScene(std::string name, std::function<void(World&)> build) {
 }
 
 void World::ClearScene(bool keepSurvivors) {
+    clearing_ = true;
     std::vector<GameObject*> roots;
     for (auto& o : objects_)
         if (o && !o->transform_.parent_ && !(keepSurvivors && o->dontDestroyOnLoad_))
             roots.push_back(o.get());
     for (GameObject* o : roots) DestroyNow(*o);
+    clearing_ = false;
     pendingDestroy_.clear();
     Compact();
 }

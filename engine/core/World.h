@@ -60,6 +60,11 @@ class Subsystem {
     // block), and after they are made and awake.
     virtual void SceneLoading(const nlohmann::json& /*settings*/) {}
     virtual void SceneLoaded() {}
+    // An object active in the hierarchy is about to go inactive or to be destroyed, with its
+    // subtree. It and its components are still active during the call, so a module can hand
+    // them their last events (a pointer resting on a button that closes its own panel must
+    // still leave it). Not called while a scene is torn down.
+    virtual void ObjectLeaving(GameObject& /*object*/) {}
 
   private:
     World& world_;
@@ -150,6 +155,10 @@ class World {
     void ReportFault(const Component* c, std::string_view callback, std::string_view what);
     int faultCount() const { return faults_; }
 
+    // Moves on each time a behaviour that overrides a contact call (OnTrigger..., OnCollision...)
+    // joins an object, so the physics can look again at who listens.
+    uint32_t contactListenersAdded() const { return contactListenersAdded_; }
+
     // --- used by GameObject, Component and the scene loader ---------------------------
     void Attach(GameObject& object, std::unique_ptr<Component> c, const TypeInfo& type);
     void ActiveChanged(GameObject& object);
@@ -164,6 +173,7 @@ class World {
     void RunStarts();
     void RunPhase(std::vector<Behaviour*>& list, void (Behaviour::*call)(), const char* name);
     void Refresh(GameObject& o);  // wakes, enables or disables its components to match
+    void TellLeaving(GameObject& o);
     void DestroyNow(GameObject& o);
     void ProcessDestroys();
     void ClearScene(bool keepSurvivors);
@@ -196,6 +206,7 @@ class World {
 
     std::vector<Behaviour*> fixedList_, updateList_, lateList_, pendingStart_;
     bool listsDirty_ = false;
+    uint32_t contactListenersAdded_ = 0;
     int suspendAwake_ = 0;
     std::vector<GameObject*> pendingWake_;
 
@@ -218,6 +229,7 @@ class World {
     std::string layerNames_[32];
     double fixedAccumulator_ = 0;
     int faults_ = 0;
+    bool clearing_ = false;  // a scene is being torn down: no leaving notices
 };
 
 // ---- templates ------------------------------------------------------------------------

@@ -55,9 +55,11 @@ void Collider::OnDisable() {
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
+    // Walked in place: rays ask for it on every hit.
     for (const Transform* t = &transform(); t; t = t->parent())
-        for (Rigidbody* body : t->gameObject().GetComponents<Rigidbody>())
-            if (body->isActiveAndEnabled()) return body;
+        for (auto& c : t->gameObject().components())
+            if (auto* body = dynamic_cast<Rigidbody*>(c.get()); body && body->isActiveAndEnabled())
+                return body;
     return nullptr;
 }
 

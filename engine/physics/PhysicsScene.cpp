@@ -1,5 +1,7 @@
 #include "engine/physics/PhysicsScene.h"
 
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -53,7 +55,8 @@ int MaskOf(int group) {
 }
 
 constexpr float kMaxRayLength = 100000.0f;
-constexpr float kTouching = 0.01f;  // solid contacts closer than this count as touching
+constexpr float kPrediction = 1.0f;  // of a moving box's half size, stretched ahead
+constexpr float kTouching = 0.01f;   // solid contacts closer than this count as touching
 
 btVector3 Bt(glm::vec3 v) {
     return {v.x, v.y, v.z};
@@ -164,6 +167,11 @@ struct ColliderSlot {
     BodySlot* body = nullptr;
     Pose last;
     bool posed = false, moved = false, dirty = true, badPose = false;
+    int layer = 0;         // of its object, as last seen
+    uint32_t meets = ~0u;  // the layers its layer meets
+    bool listens = false;  // a behaviour on its object or its body's object hears triggers
+    bool hears = false;    // listens, or its layer reports triggers anyway
+    int group = 0;         // its broadphase group, once it is in the scene
 };
 
 // The physics scene's record of one rigid body.
@@ -171,6 +179,11 @@ struct BodySlot {
     Rigidbody* body = nullptr;
     std::unique_ptr<Entry> entry;  // the dynamic Bullet body; none while kinematic
     std::vector<ColliderSlot*> solids;
+    // A kinematic body's colliders on its own object share one Bullet object (one box in the
+    // broadphase) when there are two or more of them.
+    std::unique_ptr<Entry> together;
+    std::vector<ColliderSlot*> members;
+    Pose togetherPose;
     bool dirty = true, kinematic = false, badPose = false;
     float mass = 1, drag = 0, angularDrag = 0;
     bool gravity = true;
@@ -203,24 +216,73 @@ struct Entry {
     BodySlot* owner = nullptr;               // the rigid body these colliders belong to
     const GameObject* gameObject = nullptr;  // for a collider without a body
     int group = 0;
+    // What the broadphase filter asks of it, summed over its colliders.
+    uint32_t layers = 0;   // a bit per layer its colliders are on
+    uint32_t meets = 0;    // the layers those layers meet
+    bool trigger = false;  // holds a trigger
+    int solidGroup = 0, solidMask = 0, triggerGroup = 0, triggerMask = 0;  // of its colliders
+    bool hears = false;  // someone listens to its triggers' contacts, or its layer asks
+    bool mixed = false;  // holds triggers and solids together
 };
 
 namespace {
 Entry* EntryOf(const btCollisionObject* o) {
     return o ? static_cast<Entry*>(o->getUserPointer()) : nullptr;
 }
+
+// Bullet would refresh the box of every object at every step, fixed geometry included (which
+// also keeps it out of the broadphase's fixed tree). The scene moves the boxes of the colliders
+// it moves itself, so only the awake dynamic bodies are left to refresh.
+struct StepWorld : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (m_nonStaticRigidBodies[i]->isActive()) updateSingleAabb(m_nonStaticRigidBodies[i]);
+    }
+    // A trigger that shares its Bullet object with solids touches like them but must push
+    // nothing: the solver passes over its contacts.
+    void solveConstraints(btContactSolverInfo& info) override {
+        for (int i = 0; i < m_dispatcher1->getNumManifolds(); ++i) {
+            btPersistentManifold* m = m_dispatcher1->getManifoldByIndexInternal(i);
+            if (m->getNumContacts() == 0) continue;
+            Entry* a = EntryOf(m->getBody0());
+            Entry* b = EntryOf(m->getBody1());
+            if (!(a && a->mixed) && !(b && b->mixed)) continue;
+            const btManifoldPoint& pt = m->getContactPoint(0);
+            ColliderSlot* ca = a && a->mixed ? a->Child(pt.m_index0) : nullptr;
+            ColliderSlot* cb = b && b->mixed ? b->Child(pt.m_index1) : nullptr;
+            if ((ca && ca->collider->isTrigger()) || (cb && cb->collider->isTrigger()))
+                m->setContactProcessingThreshold(-BT_LARGE_FLOAT);
+        }
+        btDiscreteDynamicsWorld::solveConstraints(info);
+    }
+};
 }  // namespace
 
 struct PhysicsScene::Impl {
     explicit Impl(PhysicsScene& s) : scene(s) {
-        // Moving a collider only updates its box; pairs are found once, in the step.
-        broadphase.m_deferedcollide = true;
+        // A box that moves is stretched ahead along its motion, so that a walker takes its
+        // place in the broadphase tree anew (and has its pairs looked for) only every few
+        // steps; pairs whose boxes part are all dropped at the next step.
+        broadphase.m_deferedcollide = false;
+        broadphase.m_prediction = kPrediction;
+        broadphase.m_cupdates = 100;
         dynamics.getPairCache()->setOverlapFilterCallback(&filter);
         filter.impl = this;
+        std::fill(std::begin(matrix), std::end(matrix), ~0u);
+        for (auto* list : {&contacts, &fresh, &merged}) list->reserve(256);
+        points.reserve(256);
+        contactIndex.assign(512, -1);
+        events.reserve(256);
+        scratch.reserve(4);
+        scratch.push_back(std::make_unique<Scratch>());
+        scratch[0]->listeners.reserve(16);
+        gCompoundChildShapePairCallback = &ChildrenMeet;
+        gCompoundCompoundChildShapePairCallback = &ChildrenMeet;
     }
 
-    // Decides which broadphase pairs reach the narrowphase: groups, same-owner colliders and
-    // excluded pairs.
+    // Decides which broadphase pairs reach the narrowphase: groups, same-owner colliders,
+    // the layer matrix, trigger pairs that nobody would hear, and excluded pairs.
     struct Filter : btOverlapFilterCallback {
         Impl* impl = nullptr;
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -230,11 +292,132 @@ struct PhysicsScene::Impl {
             Entry* a = EntryOf(static_cast<btCollisionObject*>(p0->m_clientObject));
             Entry* b = EntryOf(static_cast<btCollisionObject*>(p1->m_clientObject));
             if (!a || !b) return true;
-            if (a->owner ? a->owner == b->owner : (a->gameObject && a->gameObject == b->gameObject))
-                return false;
-            return impl->ignored.empty() || !impl->AllIgnored(*a, *b);
+            return impl->Meet(*a, *b);
         }
     };
+
+    bool Meet(const Entry& a, const Entry& b) const {
+        if (a.owner ? a.owner == b.owner : (a.gameObject && a.gameObject == b.gameObject))
+            return false;
+        if (!(a.layers & b.meets)) return false;
+        // Some collider of one must meet some collider of the other by their groups; and
+        // triggers only report, so a trigger pair that no behaviour hears need not exist.
+        auto groups = [](int g1, int m1, int g2, int m2) { return (g1 & m2) && (g2 & m1); };
+        bool solids = groups(a.solidGroup, a.solidMask, b.solidGroup, b.solidMask);
+        bool triggers = (a.hears || b.hears) &&
+                        (groups(a.triggerGroup, a.triggerMask, b.solidGroup, b.solidMask) ||
+                         groups(a.triggerGroup, a.triggerMask, b.triggerGroup, b.triggerMask) ||
+                         groups(a.solidGroup, a.solidMask, b.triggerGroup, b.triggerMask));
+        if (!solids && !triggers) return false;
+        return ignored.empty() || !AllIgnored(a, b);
+    }
+
+    // --- layers and listeners ------------------------------------------------------------
+
+    uint32_t matrix[32];         // bit j of row i: layers i and j meet
+    uint32_t reportLayers = 0;   // layers whose triggers report without a listener
+    uint32_t listenersSeen = 0;  // the world's count of contact listeners, when last looked
+    bool refilter = false;       // the rules changed: look at the pairs again
+
+    static bool ListensAt(const GameObject& o) {
+        for (auto& c : o.components())
+            if (c->type().phases & kTriggerCalls) return true;
+        return false;
+    }
+
+    void Look(ColliderSlot& s) {
+        const GameObject& o = s.collider->gameObject();
+        s.layer = std::clamp(o.layer(), 0, 31);
+        s.meets = matrix[s.layer];
+        const GameObject* bodyObject = s.body ? &s.body->body->gameObject() : nullptr;
+        s.listens = ListensAt(o) || (bodyObject && bodyObject != &o && ListensAt(*bodyObject));
+        s.hears = s.listens || (reportLayers >> s.layer & 1u);
+    }
+
+    void Summarize(Entry& e) {
+        e.layers = e.meets = 0;
+        e.trigger = e.hears = false;
+        e.solidGroup = e.solidMask = e.triggerGroup = e.triggerMask = 0;
+        for (ColliderSlot* s : e.colliders) {
+            e.layers |= 1u << s->layer;
+            e.meets |= s->meets;
+            e.trigger = e.trigger || s->collider->isTrigger();
+            (s->collider->isTrigger() ? e.triggerGroup : e.solidGroup) |= s->group;
+            (s->collider->isTrigger() ? e.triggerMask : e.solidMask) |= MaskOf(s->group);
+            e.hears = e.hears || s->listens || (reportLayers >> s->layer & 1u);
+        }
+    }
+
+    // Looks again at every collider's layer and listeners; pairs that the rules no longer
+    // let meet are dropped (the next step ends their contacts), new ones are found then.
+    void LookAgain() {
+        for (auto& s : colliders) {
+            bool listened = s->listens;
+            Look(*s);
+            // A kinematic body's colliders share an object only while nobody listens.
+            if (s->listens != listened && s->body && s->body->kinematic) s->dirty = true;
+        }
+        for (auto& s : colliders)
+            if (s->entry && s->entry == s->single.get()) Resummarize(*s->entry);
+        for (auto& b : bodies) {
+            if (b->entry) Resummarize(*b->entry);
+            if (b->together) Resummarize(*b->together);
+        }
+        refilter = true;
+    }
+
+    // A changed summary may let pairs form that the broadphase offered before and will not
+    // offer again until a box moves: they are offered now.
+    void Resummarize(Entry& e) {
+        uint32_t layers = e.layers, meets = e.meets;
+        bool hears = e.hears;
+        Summarize(e);
+        if (e.layers != layers || e.meets != meets || e.hears != hears) Reoffer(*e.object);
+    }
+
+    void Reoffer(btCollisionObject& o) {
+        auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
+        if (!proxy) return;
+        struct Offer : btDbvt::ICollide {
+            btDbvtBroadphase* broadphase;
+            btDbvtProxy* proxy;
+            void Process(const btDbvtNode* leaf) override {
+                auto* other = static_cast<btDbvtProxy*>(leaf->data);
+                if (other != proxy) broadphase->m_paircache->addOverlappingPair(proxy, other);
+            }
+        } offer;
+        offer.broadphase = &broadphase;
+        offer.proxy = proxy;
+        btDbvtVolume box = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+        for (btDbvt& set : broadphase.m_sets) set.collideTV(set.m_root, box, offer);
+    }
+
+    void Refilter() {
+        refilter = false;
+        struct Drop : btOverlapCallback {
+            Impl* impl;
+            bool processOverlap(btBroadphasePair& pair) override {
+                Entry* a = EntryOf(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject));
+                Entry* b = EntryOf(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+                return a && b && !impl->Meet(*a, *b);
+            }
+        } drop;
+        drop.impl = this;
+        dynamics.getPairCache()->processAllOverlappingPairs(&drop, &dispatcher);
+    }
+
+    // Pairs of a body's solids: the layer matrix decides between colliders of compounds.
+    // The same rules as between Bullet objects, for colliders inside them.
+    static bool ChildrenMeet(const btCollisionShape* x, const btCollisionShape* y) {
+        auto* a = x ? static_cast<const ColliderSlot*>(x->getUserPointer()) : nullptr;
+        auto* b = y ? static_cast<const ColliderSlot*>(y->getUserPointer()) : nullptr;
+        if (!a || !b) return true;
+        if (!(a->meets >> b->layer & 1u)) return false;
+        if (a->group && b->group &&
+            (!(a->group & MaskOf(b->group)) || !(b->group & MaskOf(a->group))))
+            return false;
+        return !(a->collider->isTrigger() || b->collider->isTrigger()) || a->hears || b->hears;
+    }
 
     bool AllIgnored(const Entry& a, const Entry& b) const {
         for (ColliderSlot* x : a.colliders)
@@ -253,7 +436,16 @@ struct PhysicsScene::Impl {
     }
 
     void Detach(ColliderSlot& s) {
-        if (s.entry && s.entry != s.single.get() && s.body) {
+        if (s.body && std::find(s.body->members.begin(), s.body->members.end(), &s) !=
+                          s.body->members.end()) {
+            // Leaving a kinematic body's shared object: it is made again without this one.
+            BodySlot& b = *s.body;
+            std::erase(b.members, &s);
+            for (ColliderSlot* other : b.members) other->entry = nullptr;
+            if (b.together) b.together.reset();
+            for (ColliderSlot* other : b.members) other->single.reset();
+            b.dirty = true;
+        } else if (s.entry && s.entry != s.single.get() && s.body) {
             // Leaving a dynamic body: its compound goes at once (it holds this shape) and is
             // made again, without this collider, before the next step or query.
             BodySlot& b = *s.body;
@@ -296,6 +488,7 @@ struct PhysicsScene::Impl {
             default:
                 return false;
         }
+        s.shape->setUserPointer(&s);
         return true;
     }
 
@@ -315,10 +508,13 @@ struct PhysicsScene::Impl {
         }
         // Bullet centres the field on its origin, height range included.
         s.heightOffset = 0.5f * (lo + hi);
+        // Each cell splits along the diagonal from its vertex (i, j) to (i + 1, j + 1), as the
+        // navigation mesh and the drawn ground split it.
         auto field = std::make_unique<btHeightfieldTerrainShape>(n, n, s.heights.data(), 1.0f, lo,
-                                                                 hi, 1, PHY_FLOAT, false);
+                                                                 hi, 1, PHY_FLOAT, true);
         field->setLocalScaling(btVector3(size.x / float(n - 1), 1, size.z / float(n - 1)));
         s.shape = std::move(field);
+        s.shape->setUserPointer(&s);
         return true;
     }
 
@@ -355,7 +551,8 @@ struct PhysicsScene::Impl {
         e->colliders = {&s};
         e->owner = s.body;
         e->gameObject = &s.collider->gameObject();
-        e->group = GroupOf(s);
+        e->group = s.group = GroupOf(s);
+        Summarize(*e);
         dynamics.addCollisionObject(&o, e->group, MaskOf(e->group));
         s.single = std::move(e);
         s.entry = s.single.get();
@@ -367,8 +564,18 @@ struct PhysicsScene::Impl {
         Detach(s);
         s.dirty = false;
         s.body = OwnerOf(*s.collider);
+        Look(s);
         if (s.body && !s.body->kinematic && !s.collider->isTrigger()) {
             s.body->solids.push_back(&s);
+            s.body->dirty = true;
+            return;
+        }
+        // Only for a body nobody on it listens to: such a body meets few others (the ones that
+        // listen), while a listening one, such as the player's, meets many, and two shared
+        // objects cost more to test against each other than their colliders one by one.
+        if (s.body && s.body->kinematic && s.kind != 3 && !s.listens &&
+            &s.collider->gameObject() == &s.body->body->gameObject()) {
+            s.body->members.push_back(&s);
             s.body->dirty = true;
             return;
         }
@@ -393,7 +600,12 @@ struct PhysicsScene::Impl {
         b.entry.reset();
         b.written = false;
         for (ColliderSlot* s : b.solids) s->entry = nullptr;
-        if (b.kinematic) return;
+        b.together.reset();
+        for (ColliderSlot* s : b.members) s->entry = nullptr, s->single.reset();
+        if (b.kinematic) {
+            BuildTogether(b);
+            return;
+        }
         Transform& t = b.body->transform();
         Pose bp{t.position(), t.rotation(), glm::vec3(1)};
         if (!bp.finite()) {
@@ -417,6 +629,7 @@ struct PhysicsScene::Impl {
             s->entry = e.get();
             s->last = p;
             s->posed = true;
+            s->group = kDynamicSolid;
             e->colliders.push_back(s);
         }
         btCollisionShape* shape = e->compound.get();
@@ -436,11 +649,74 @@ struct PhysicsScene::Impl {
         body->setUserPointer(e.get());
         e->owner = &b;
         e->group = kDynamicSolid;
+        Summarize(*e);
         btRigidBody* raw = body.get();
         e->object = std::move(body);
         dynamics.addRigidBody(raw, kDynamicSolid, e->colliders.empty() ? 0 : MaskOf(kDynamicSolid));
         b.entry = std::move(e);
         ApplyBodyProperties(b);
+    }
+
+    void BuildTogether(BodySlot& b) {
+        if (b.members.size() == 1) {
+            ColliderSlot& s = *b.members[0];
+            Pose p = PoseOf(s.collider->transform());
+            if (!p.finite()) {
+                RefusePose(s.badPose, s.collider->gameObject());
+                b.dirty = true;
+                return;
+            }
+            if (BuildShape(s, p)) AddSingle(s, p);
+            return;
+        }
+        if (b.members.empty()) return;
+        Transform& t = b.body->transform();
+        Pose bp{t.position(), t.rotation(), glm::vec3(1)};
+        if (!bp.finite()) {
+            RefusePose(b.badPose, b.body->gameObject());
+            b.dirty = true;
+            return;
+        }
+        auto e = std::make_unique<Entry>(dynamics);
+        e->compound = std::make_unique<btCompoundShape>(true, int(b.members.size()));
+        glm::quat inv = glm::inverse(bp.rotation);
+        int group = 0, mask = 0;
+        bool solid = false;
+        for (ColliderSlot* s : b.members) {
+            Pose p = PoseOf(s->collider->transform());
+            if (!p.finite()) p = bp;
+            if (!BuildShape(*s, p)) continue;
+            btTransform world = ShapeWorld(*s, p);
+            glm::vec3 rel = inv * (Glm(world.getOrigin()) - bp.position);
+            glm::quat relRot = inv * Glm(world.getRotation());
+            e->compound->addChildShape(btTransform(Bt(relRot), Bt(rel)), s->shape.get());
+            s->entry = e.get();
+            s->last = p;
+            s->posed = true;
+            s->group = GroupOf(*s);
+            group |= s->group;
+            mask |= MaskOf(s->group);
+            solid = solid || !s->collider->isTrigger();
+            e->colliders.push_back(s);
+        }
+        if (e->colliders.empty()) return;
+        e->object = std::make_unique<btCollisionObject>();
+        btCollisionObject& o = *e->object;
+        o.setCollisionShape(e->compound.get());
+        int flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (!solid) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        o.setCollisionFlags(flags);
+        o.setActivationState(DISABLE_DEACTIVATION);
+        o.setWorldTransform(btTransform(Bt(bp.rotation), Bt(bp.position)));
+        o.setUserPointer(e.get());
+        e->owner = &b;
+        e->gameObject = &b.body->gameObject();
+        e->group = group;
+        Summarize(*e);
+        e->mixed = solid && e->trigger;
+        dynamics.addCollisionObject(&o, group, mask);
+        b.together = std::move(e);
+        b.togetherPose = bp;
     }
 
     void ApplyBodyProperties(BodySlot& b) {
@@ -471,6 +747,10 @@ struct PhysicsScene::Impl {
     // --- the step ------------------------------------------------------------------------
 
     void Sync() {
+        if (scene.world().contactListenersAdded() != listenersSeen) {
+            listenersSeen = scene.world().contactListenersAdded();
+            LookAgain();
+        }
         // A body that turned kinematic or dynamic takes its colliders along.
         for (auto& b : bodies)
             if (b->body->isKinematic != b->kinematic) {
@@ -485,10 +765,16 @@ struct PhysicsScene::Impl {
         for (auto& b : bodies)
             if (b->dirty) RebuildBody(*b);
         for (auto& b : bodies) SyncBody(*b);
+        if (refilter) Refilter();
     }
 
     void SyncCollider(ColliderSlot& s) {
         if (!s.entry) return;
+        if (std::clamp(s.collider->gameObject().layer(), 0, 31) != s.layer) {
+            Look(s);
+            Resummarize(*s.entry);
+            refilter = true;
+        }
         Pose p = PoseOf(s.collider->transform());
         bool moved = !s.posed || !(p == s.last);
         if (moved && !p.finite()) {
@@ -498,6 +784,13 @@ struct PhysicsScene::Impl {
         s.badPose = false;
         // A shape field, the scale or a terrain's heights may have changed.
         bool reshaped = !(KeyOf(*s.collider, s.kind, p) == s.key);
+        if (s.body && s.entry == s.body->together.get()) {
+            // On the kinematic body's own object: the body moves it, and only a change of
+            // shape (its centre or scale included) remakes the shared object.
+            if (reshaped) s.body->dirty = true;
+            s.last = p;
+            return;
+        }
         if (s.entry != s.single.get()) {
             // Part of a dynamic body, which moves it; a change of shape or of its place in
             // the body rebuilds the compound.
@@ -543,12 +836,27 @@ struct PhysicsScene::Impl {
     void Regroup(ColliderSlot& s) {
         btCollisionObject* o = s.entry->object.get();
         dynamics.removeCollisionObject(o);
-        s.entry->group = GroupOf(s);
+        s.entry->group = s.group = GroupOf(s);
+        Summarize(*s.entry);
         dynamics.addCollisionObject(o, s.entry->group, MaskOf(s.entry->group));
     }
 
     void SyncBody(BodySlot& b) {
         Rigidbody& rb = *b.body;
+        if (b.together) {
+            Transform& t = rb.transform();
+            Pose bp{t.position(), t.rotation(), glm::vec3(1)};
+            if (!(bp == b.togetherPose)) {
+                if (bp.finite()) {
+                    b.togetherPose = bp;
+                    b.together->object->setWorldTransform(
+                        btTransform(Bt(bp.rotation), Bt(bp.position)));
+                    dynamics.updateSingleAabb(b.together->object.get());
+                } else {
+                    RefusePose(b.badPose, rb.gameObject());
+                }
+            }
+        }
         if (rb.drag != b.drag || rb.angularDrag != b.angularDrag || rb.useGravity != b.gravity ||
             std::max(rb.mass, 1e-4f) != b.mass)
             ApplyBodyProperties(b);
@@ -639,36 +947,92 @@ struct PhysicsScene::Impl {
 
     // --- contacts ------------------------------------------------------------------------
 
-    struct Touch {
+    // Every collider pair that touched at the last step, kept from step to step in the order
+    // of their keys: each step reads the manifolds Bullet holds, finds each touching pair's
+    // record by its key, and tells enters (new records), stays and exits (records no manifold
+    // touched this time). Only the new records are sorted and, once the tables have grown,
+    // nothing is allocated.
+    struct Contact {
         uint64_t key;
         ColliderSlot* a;  // the lower id
         ColliderSlot* b;
-        bool trigger;
-        std::vector<ContactPoint> contacts;  // as seen by a: normals point from b to a
-    };
-    struct Pair {
-        uint64_t key;
-        uint32_t a, b;
         ComponentRef<Collider> ca, cb;
         bool trigger;
+        uint64_t step;  // the last step that saw it touch
+    };
+    struct KeyedPoint {
+        uint64_t key;
+        ContactPoint point;  // as seen by the pair's first collider
     };
     enum class Kind { Enter, Stay, Exit, Collide };
     struct Event {
         Kind kind;
         ComponentRef<Collider> a, b;
-        std::vector<ContactPoint> contacts;
+        std::vector<ContactPoint> contacts;  // as seen by a: normals point from b to a
         glm::vec3 va{0}, vb{0};
     };
 
-    std::vector<Touch> Gather() {
-        std::vector<Touch> touches;
+    // The record of `key`, or -1. The index is open addressing over `contacts`.
+    int FindContact(uint64_t key) const {
+        if (contactIndex.empty()) return -1;
+        size_t mask = contactIndex.size() - 1;
+        for (size_t h = HashKey(key) & mask;; h = (h + 1) & mask) {
+            int i = contactIndex[h];
+            if (i < 0) return -1;
+            if (contacts[size_t(i)].key == key) return i;
+        }
+    }
+    static size_t HashKey(uint64_t key) {
+        key ^= key >> 29;
+        key *= 0xbf58476d1ce4e5b9ull;
+        return size_t(key ^ (key >> 32));
+    }
+    void IndexContact(int i) {
+        size_t mask = contactIndex.size() - 1;
+        size_t h = HashKey(contacts[size_t(i)].key) & mask;
+        while (contactIndex[h] >= 0) h = (h + 1) & mask;
+        contactIndex[h] = i;
+    }
+    void Reindex() {
+        size_t want = 512;
+        while (want < contacts.size() * 2) want *= 2;
+        if (contactIndex.size() < want) contactIndex.resize(want);
+        std::fill(contactIndex.begin(), contactIndex.end(), -1);
+        for (size_t i = 0; i < contacts.size(); ++i) IndexContact(int(i));
+    }
+
+    Event& AddEvent(Kind kind, const ComponentRef<Collider>& a, const ComponentRef<Collider>& b) {
+        if (eventCount == events.size()) events.emplace_back();
+        Event& e = events[eventCount++];
+        e.kind = kind;
+        e.a = a;
+        e.b = b;
+        e.contacts.clear();
+        e.va = e.vb = glm::vec3(0);
+        return e;
+    }
+
+    glm::vec3 VelocityOf(const ColliderSlot& s) const {
+        return s.body && s.body->entry ? s.body->stepVelocity : glm::vec3(0);
+    }
+
+    // This step's events into `events`, in the order of the pairs' keys after the exits of
+    // colliders that left: the manifolds mark the records they touch and give new pairs new
+    // records (sorted among themselves, then merged in); records no manifold touched end.
+    void Collect() {
+        eventCount = 0;
+        ++stepCount;
+        for (Pending& p : pendingExits) AddEvent(Kind::Exit, p.a, p.b);
+        pendingExits.clear();
+        fresh.clear();
+        points.clear();
         btDispatcher& d = *dynamics.getDispatcher();
         for (int m = 0; m < d.getNumManifolds(); ++m) {
             btPersistentManifold* manifold = d.getManifoldByIndexInternal(m);
+            if (manifold->getNumContacts() == 0) continue;
             Entry* e0 = EntryOf(manifold->getBody0());
             Entry* e1 = EntryOf(manifold->getBody1());
             if (!e0 || !e1) continue;
-            size_t first = touches.size();  // the touches of this manifold start here
             for (int k = 0; k < manifold->getNumContacts(); ++k) {
                 const btManifoldPoint& pt = manifold->getContactPoint(k);
                 ColliderSlot* c0 = e0->Child(pt.m_index0);
@@ -678,12 +1042,21 @@ struct PhysicsScene::Impl {
                 if (pt.getDistance() > (trigger ? 0.0f : kTouching)) continue;
                 uint64_t key = PairKey(c0->id, c1->id);
                 if (!ignored.empty() && ignored.count(key)) continue;
-                auto same = [key](const Touch& t) { return t.key == key; };
-                auto it = std::find_if(touches.begin() + first, touches.end(), same);
-                if (it == touches.end()) {
+                int i = FindContact(key);
+                if (i >= 0 && contacts[size_t(i)].trigger == trigger) {
+                    contacts[size_t(i)].step = stepCount;  // touching still
+                    continue;
+                }
+                // New this step (or the same pair, now of the other kind: the old record is
+                // left unmarked and ends).
+                auto same = [key](const Contact& c) { return c.key == key; };
+                auto it = std::find_if(fresh.begin(), fresh.end(), same);
+                if (it == fresh.end()) {
                     bool zeroFirst = c0->id < c1->id;
-                    touches.push_back({key, zeroFirst ? c0 : c1, zeroFirst ? c1 : c0, trigger, {}});
-                    it = touches.end() - 1;
+                    ColliderSlot* a = zeroFirst ? c0 : c1;
+                    ColliderSlot* b = zeroFirst ? c1 : c0;
+                    fresh.push_back({key, a, b, a->collider, b->collider, trigger, stepCount});
+                    it = fresh.end() - 1;
                 }
                 if (trigger) continue;
                 // Bullet's normal points from body 1 towards body 0.
@@ -691,60 +1064,41 @@ struct PhysicsScene::Impl {
                 if (it->a != c0) n = -n;
                 glm::vec3 p =
                     0.5f * (Glm(pt.getPositionWorldOnA()) + Glm(pt.getPositionWorldOnB()));
-                it->contacts.push_back({p, n, float(pt.getDistance())});
+                points.push_back({key, {p, n, float(pt.getDistance())}});
             }
         }
-        std::sort(touches.begin(), touches.end(),
-                  [](const Touch& x, const Touch& y) { return x.key < y.key; });
-        // A pair may span several manifolds (compound children): merge them.
-        size_t out = 0;
-        for (size_t i = 0; i < touches.size(); ++i) {
-            if (out > 0 && touches[out - 1].key == touches[i].key) {
-                auto& into = touches[out - 1].contacts;
-                into.insert(into.end(), touches[i].contacts.begin(), touches[i].contacts.end());
-                continue;
-            }
-            if (out != i) touches[out] = std::move(touches[i]);
-            ++out;
-        }
-        touches.resize(out);
-        return touches;
-    }
-
-    glm::vec3 VelocityOf(const ColliderSlot& s) const {
-        return s.body && s.body->entry ? s.body->stepVelocity : glm::vec3(0);
-    }
-
-    std::vector<Event> Compare(const std::vector<Touch>& now) {
-        std::vector<Event> events;
-        for (Pending& p : pendingExits) events.push_back({Kind::Exit, p.a, p.b, {}, {}, {}});
-        pendingExits.clear();
-        std::vector<Pair> next;
-        next.reserve(now.size());
+        std::sort(fresh.begin(), fresh.end(),
+                  [](const Contact& x, const Contact& y) { return x.key < y.key; });
+        // One walk over both, in key order.
+        merged.clear();
+        bool changed = !fresh.empty();
         size_t i = 0, j = 0;
-        auto exit = [&](const Pair& p) {
-            if (p.trigger) events.push_back({Kind::Exit, p.ca, p.cb, {}, {}, {}});
-        };
-        while (i < touching.size() || j < now.size()) {
-            if (j == now.size() || (i < touching.size() && touching[i].key < now[j].key)) {
-                exit(touching[i++]);
+        while (i < contacts.size() || j < fresh.size()) {
+            if (j == fresh.size() || (i < contacts.size() && contacts[i].key <= fresh[j].key)) {
+                Contact& c = contacts[i++];
+                if (c.step != stepCount) {
+                    if (c.trigger) AddEvent(Kind::Exit, c.ca, c.cb);
+                    changed = true;
+                    continue;
+                }
+                if (c.trigger) AddEvent(Kind::Stay, c.ca, c.cb);
+                merged.push_back(std::move(c));
                 continue;
             }
-            const Touch& t = now[j++];
-            const Pair* before =
-                i < touching.size() && touching[i].key == t.key ? &touching[i++] : nullptr;
-            bool was = before && before->trigger == t.trigger;
-            if (before && !was) exit(*before);
-            Pair p{t.key, t.a->id, t.b->id, t.a->collider, t.b->collider, t.trigger};
-            if (t.trigger)
-                events.push_back({was ? Kind::Stay : Kind::Enter, p.ca, p.cb, {}, {}, {}});
-            else if (!was)
-                events.push_back(
-                    {Kind::Collide, p.ca, p.cb, t.contacts, VelocityOf(*t.a), VelocityOf(*t.b)});
-            next.push_back(std::move(p));
+            Contact& c = fresh[j++];
+            if (c.trigger) {
+                AddEvent(Kind::Enter, c.ca, c.cb);
+            } else {
+                Event& e = AddEvent(Kind::Collide, c.ca, c.cb);
+                e.va = VelocityOf(*c.a);
+                e.vb = VelocityOf(*c.b);
+                for (const KeyedPoint& p : points)
+                    if (p.key == c.key) e.contacts.push_back(p.point);
+            }
+            merged.push_back(std::move(c));
         }
-        touching = std::move(next);
-        return events;
+        std::swap(contacts, merged);
+        if (changed) Reindex();
     }
 
     // The behaviours that hear about a collider's contacts: on its object and on its rigid
@@ -755,7 +1109,8 @@ struct PhysicsScene::Impl {
         out.clear();
         auto add = [&](GameObject& o) {
             for (auto& comp : o.components())
-                if (comp->type().isBehaviour) out.emplace_back(static_cast<Behaviour*>(comp.get()));
+                if (comp->type().phases & (kTriggerCalls | kCollisionCalls))
+                    out.emplace_back(static_cast<Behaviour*>(comp.get()));
         };
         add(c.gameObject());
         // The scene knows the body of a collider it holds; others are looked up.
@@ -765,31 +1120,36 @@ struct PhysicsScene::Impl {
             if (&rb->gameObject() != &c.gameObject()) add(rb->gameObject());
     }
 
-    // One list per nesting depth: a contact callback may itself cause deliveries.
-    std::vector<std::vector<ComponentRef<Behaviour>>> listenerLists;
+    // Lists kept per nesting depth (a contact callback may itself cause deliveries), so a
+    // steady stream of contacts allocates nothing.
+    struct Scratch {
+        std::vector<ComponentRef<Behaviour>> listeners;
+        Collision collision;
+    };
+    std::vector<std::unique_ptr<Scratch>> scratch;
     size_t deliveryDepth = 0;
 
     void Deliver(const Event& e) {
-        if (listenerLists.size() <= deliveryDepth) listenerLists.resize(deliveryDepth + 1);
-        std::vector<ComponentRef<Behaviour>> listeners = std::move(listenerLists[deliveryDepth]);
+        if (scratch.size() <= deliveryDepth) scratch.push_back(std::make_unique<Scratch>());
+        Scratch& mine = *scratch[deliveryDepth];
         ++deliveryDepth;
-        DeliverTo(e, listeners);
+        DeliverTo(e, mine);
         --deliveryDepth;
-        listenerLists[deliveryDepth] = std::move(listeners);
     }
 
-    void DeliverTo(const Event& e, std::vector<ComponentRef<Behaviour>>& listeners) {
+    void DeliverTo(const Event& e, Scratch& mine) {
+        std::vector<ComponentRef<Behaviour>>& listeners = mine.listeners;
         for (int side = 0; side < 2; ++side) {
             const ComponentRef<Collider>& self = side ? e.b : e.a;
             const ComponentRef<Collider>& other = side ? e.a : e.b;
             if (!self || !other) continue;
-            Collision collision;
+            Collision& collision = mine.collision;
             if (e.kind == Kind::Collide) {
                 Collider& o = *other;
                 collision.collider = &o;
                 collision.rigidbody = o.attachedRigidbody();
                 collision.gameObject = &o.ownerObject();
-                collision.contacts = e.contacts;
+                collision.contacts.assign(e.contacts.begin(), e.contacts.end());
                 if (side)
                     for (ContactPoint& p : collision.contacts) p.normal = -p.normal;
                 collision.relativeVelocity = side ? e.va - e.vb : e.vb - e.va;
@@ -822,11 +1182,13 @@ struct PhysicsScene::Impl {
     // A collider leaving the scene or changing kind ends its trigger contacts: the exits
     // go out with the next step's contacts.
     void EndContacts(uint32_t id) {
-        std::erase_if(touching, [&](const Pair& p) {
-            if (p.a != id && p.b != id) return false;
-            if (p.trigger) pendingExits.push_back({p.ca, p.cb});
+        size_t before = contacts.size();
+        std::erase_if(contacts, [&](const Contact& c) {
+            if (c.a->id != id && c.b->id != id) return false;
+            if (c.trigger) pendingExits.push_back({c.ca, c.cb});
             return true;
         });
+        if (contacts.size() != before) Reindex();
     }
 
     PhysicsScene& scene;
@@ -834,11 +1196,17 @@ struct PhysicsScene::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+    StepWorld dynamics{&dispatcher, &broadphase, &solver, &config};
     Filter filter;
 
     std::unordered_set<uint64_t> ignored;  // pairs of collider ids
-    std::vector<Pair> touching;            // after the last step, by key
+    std::vector<Contact> contacts;         // the pairs touching after the last step
+    std::vector<int> contactIndex;         // open addressing over contacts, -1 for empty
+    std::vector<Contact> fresh, merged;    // this step's new records; the next list
+    std::vector<KeyedPoint> points;        // this step's points of new solid pairs
+    uint64_t stepCount = 0;
+    std::vector<Event> events;  // this step's, the first eventCount of them; kept for reuse
+    size_t eventCount = 0;
     struct Pending {
         ComponentRef<Collider> a, b;
     };
@@ -877,10 +1245,51 @@ void PhysicsScene::SceneLoading(const nlohmann::json& settings) {
     ReadSettings(settings);
 }
 
+namespace {
+// A layer written as its number or its name; -1 when neither.
+int LayerOf(const World& world, const nlohmann::json& j) {
+    if (j.is_number_integer()) {
+        int n = j.get<int>();
+        return n >= 0 && n < 32 ? n : -1;
+    }
+    return j.is_string() ? world.NameToLayer(j.get<std::string>()) : -1;
+}
+}  // namespace
+
 void PhysicsScene::ReadSettings(const nlohmann::json& settings) {
     queriesHitTriggers = true;
     glm::vec3 g(0, -9.81f, 0);
+    std::fill(std::begin(impl_->matrix), std::end(impl_->matrix), ~0u);
+    impl_->reportLayers = 0;
+    impl_->LookAgain();
     if (settings.is_object()) {
+        if (auto it = settings.find("ignoreLayerCollisions"); it != settings.end()) {
+            bool good = it->is_array();
+            for (const auto& pair : good ? *it : nlohmann::json::array()) {
+                int a = pair.is_array() && pair.size() == 2 ? LayerOf(world(), pair[0]) : -1;
+                int b = a >= 0 ? LayerOf(world(), pair[1]) : -1;
+                if (b < 0)
+                    good = false;
+                else
+                    IgnoreLayerCollision(a, b);
+            }
+            if (!good)
+                world().log().Write(
+                    "physics: setting \"ignoreLayerCollisions\" must be a list of layer pairs");
+        }
+        if (auto it = settings.find("reportTriggerLayers"); it != settings.end()) {
+            bool good = it->is_array();
+            for (const auto& layer : good ? *it : nlohmann::json::array()) {
+                int n = LayerOf(world(), layer);
+                if (n < 0)
+                    good = false;
+                else
+                    SetLayerReportsTriggers(n);
+            }
+            if (!good)
+                world().log().Write(
+                    "physics: setting \"reportTriggerLayers\" must be a list of layers");
+        }
         if (auto it = settings.find("queriesHitTriggers"); it != settings.end()) {
             if (it->is_boolean())
                 queriesHitTriggers = it->get<bool>();
@@ -961,7 +1370,7 @@ void PhysicsScene::SyncTransforms() {
 }
 
 size_t PhysicsScene::touchingPairs() const {
-    return impl_->touching.size();
+    return impl_->contacts.size();
 }
 
 void PhysicsScene::FixedStep(float dt) {
@@ -969,8 +1378,10 @@ void PhysicsScene::FixedStep(float dt) {
     impl_->Sync();
     impl_->dynamics.stepSimulation(dt, 0);
     impl_->WriteBack();
-    std::vector<Impl::Event> events = impl_->Compare(impl_->Gather());
-    for (const Impl::Event& e : events) impl_->Deliver(e);
+    impl_->Collect();
+    // A contact call may cause a query but never a step, so the events stay put; contacts it
+    // ends only add to the next step's exits.
+    for (size_t i = 0; i < impl_->eventCount; ++i) impl_->Deliver(impl_->events[i]);
 }
 
 void PhysicsScene::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
@@ -991,6 +1402,37 @@ void PhysicsScene::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
         a.slot_->dirty = true;
         b.slot_->dirty = true;
     }
+}
+
+void PhysicsScene::IgnoreLayerCollision(int a, int b, bool ignore) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return;
+    uint32_t* m = impl_->matrix;
+    if (ignore) {
+        m[a] &= ~(1u << b);
+        m[b] &= ~(1u << a);
+    } else {
+        m[a] |= 1u << b;
+        m[b] |= 1u << a;
+    }
+    impl_->LookAgain();
+}
+
+bool PhysicsScene::GetIgnoreLayerCollision(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return !(impl_->matrix[a] >> b & 1u);
+}
+
+void PhysicsScene::SetLayerReportsTriggers(int layer, bool report) {
+    if (layer < 0 || layer > 31) return;
+    if (report)
+        impl_->reportLayers |= 1u << layer;
+    else
+        impl_->reportLayers &= ~(1u << layer);
+    impl_->LookAgain();
+}
+
+bool PhysicsScene::LayerReportsTriggers(int layer) const {
+    return layer >= 0 && layer < 32 && (impl_->reportLayers >> layer & 1u);
 }
 
 bool PhysicsScene::IsIgnoringCollision(const Collider& a, const Collider& b) const {
@@ -1087,7 +1529,7 @@ std::optional<RaycastHit> PhysicsScene::Raycast(glm::vec3 origin, glm::vec3 dire
     RaycastHit hit;
     hit.collider = cb.best->collider;
     hit.rigidbody = hit.collider->attachedRigidbody();
-    hit.gameObject = &hit.collider->ownerObject();
+    hit.gameObject = hit.rigidbody ? &hit.rigidbody->gameObject() : &hit.collider->gameObject();
     hit.transform = &hit.gameObject->transform();
     hit.distance = float(cb.m_closestHitFraction) * reach;
     hit.point = origin + d * hit.distance;

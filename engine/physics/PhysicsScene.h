@@ -13,10 +13,14 @@
 // trigger zone over many walls costs nothing). Solids that move without a dynamic body (kinematic
 // bodies, colliders moved by script) meet triggers and dynamic bodies only. The terrain meets
 // dynamic bodies only: triggers and kinematic colliders sliding over it never report it.
-// OnCollisionEnter therefore always involves a dynamic body.
+// OnCollisionEnter therefore always involves a dynamic body. A trigger pair is only looked for
+// where a behaviour on one side overrides a trigger call (or a side's layer reports anyway), and
+// layers the matrix keeps apart never meet.
 //
 // Scene settings: "queriesHitTriggers" (bool, default true: rays and sphere overlaps see
-// triggers) and "gravity" ([x, y, z], default [0, -9.81, 0]).
+// triggers), "gravity" ([x, y, z], default [0, -9.81, 0]), "ignoreLayerCollisions" (a list of
+// layer pairs that never meet, [["Zombies", "Zombies"], [8, 9]]) and "reportTriggerLayers" (a
+// list of layers whose triggers report even where no behaviour listens).
 #pragma once
 
 #include <cstdint>
@@ -70,6 +74,16 @@ class PhysicsScene : public Subsystem {
     // Stops (or lets again) the two colliders collide and trigger each other, for good.
     void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
     bool IsIgnoringCollision(const Collider& a, const Collider& b) const;
+
+    // The layer matrix: colliders on two layers that do not meet neither collide nor trigger
+    // each other (rays and overlaps still see them). Every pair of layers meets at first.
+    void IgnoreLayerCollision(int a, int b, bool ignore = true);
+    bool GetIgnoreLayerCollision(int a, int b) const;
+    // A trigger contact is only looked for where someone hears it: a behaviour that overrides
+    // a trigger call on either collider's object or its rigid body's object, or a layer of
+    // either side set to report its triggers anyway.
+    void SetLayerReportsTriggers(int layer, bool report = true);
+    bool LayerReportsTriggers(int layer) const;
 
     // How many collider pairs touched or overlapped after the last step.
     size_t touchingPairs() const;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
+#include <iterator>
 
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
@@ -230,6 +231,26 @@ void EventSystem::SetPointerTarget(int pointer, GameObject* target) {
         if (GameObject* o = ref.get())
             Dispatch<PointerEnterHandler>(world(), *o, "OnPointerEnter",
                                           [](PointerEnterHandler& h) { h.OnPointerEnter(); });
+}
+
+void EventSystem::ObjectLeaving(GameObject& object) {
+    const ObjectRef leaving(&object);
+    int ids[8];
+    size_t count = 0;
+    for (auto& [id, p] : pointers_) {
+        if (GameObject* pressed = p.pressed.get();
+            pressed && pressed->transform().IsChildOf(object.transform()))
+            p.pressed = nullptr;
+        if (count < std::size(ids) &&
+            std::find(p.hovered.begin(), p.hovered.end(), leaving) != p.hovered.end())
+            ids[count++] = id;
+    }
+    // Each pointer now rests on the nearest ancestor that stays: exits go to the object and
+    // whatever under it was hovered; the ancestors were hovered already. (Handlers may add
+    // pointers, so the ones to move are picked first.)
+    Transform* parent = object.transform().parent();
+    for (size_t i = 0; i < count; ++i)
+        SetPointerTarget(ids[i], parent ? &parent->gameObject() : nullptr);
 }
 
 GameObject* EventSystem::pointerTarget(int pointer) const {

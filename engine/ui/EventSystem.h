@@ -10,7 +10,8 @@
 //
 // Each frame the touch (mouse button 0) is a pointer too: it highlights what it is over and
 // clicks the element it was pressed and released on. The gaze pointer of engine/xr drives
-// its own pointer through SetPointerTarget.
+// its own pointer through SetPointerTarget. An object under a pointer that is deactivated or
+// destroyed gets its pointer exit then, before it goes.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -58,6 +59,10 @@ class EventSystem : public Subsystem {
     explicit EventSystem(World& world) : Subsystem(world) {}
     int order() const override { return -50; }  // after input and the head pose, before Update
     void BeginFrame() override;
+    // A hovered object going inactive or being destroyed is left at once, while its handlers
+    // can still take the exit: otherwise a gaze button that hides its own panel would keep
+    // its dwell and press again the moment the panel is shown.
+    void ObjectLeaving(GameObject& object) override;
 
     EventCamera eventCamera;
     bool processTouch = true;

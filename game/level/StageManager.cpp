@@ -19,6 +19,16 @@ engine::GameObject& ChildOf(engine::GameObject& parent, std::string_view name) {
 
 }  // namespace
 
+StageManager& FindStageManager(engine::World& world) {
+    engine::GameObject* o = world.Find("StageManager");
+    if (!o) throw engine::SceneFault("no active object named \"StageManager\"");
+    return o->RequireComponent<StageManager>();
+}
+
+engine::GameObject& ActivePlayerOf(engine::World& world) {
+    return FindStageManager(world).ActivePlayer.Require();
+}
+
 void StageManager::Describe(engine::Type<StageManager>& t) {
     t.field("Player", &StageManager::Player);
     t.field("FirstPersonPlayer", &StageManager::FirstPersonPlayer);

@@ -57,4 +57,10 @@ class StageManager : public engine::Behaviour {
     bool gameStarting_ = true;  // until the first closing of the objectives panel
 };
 
+// The controller on the active object named "StageManager", as the level's behaviours reach
+// it; its absence is a fault of the scene.
+StageManager& FindStageManager(engine::World& world);
+// The controller's `ActivePlayer`, which must be set and alive.
+engine::GameObject& ActivePlayerOf(engine::World& world);
+
 }  // namespace game

@@ -134,6 +134,43 @@ TEST(PointerMoves, ExitTheOldBranchAndEnterTheNewOne) {
     EXPECT_EQ(events.pointerTarget(EventSystem::kGazePointer), nullptr);
 }
 
+// A panel that hides (or removes) the element under the pointer: the element and what of it
+// was hovered take their exit then, while they can still act on it; the panel stays entered.
+TEST(PointerMoves, AnElementSwitchedOffOrDestroyedUnderThePointerIsLeftAtOnce) {
+    World w;
+    EventSystem& events = w.Service<EventSystem>();
+    GameObject& panel = w.CreateObject("Panel");
+    Recorder& panelRec = panel.AddComponent<Recorder>();
+    GameObject& button = w.CreateObject("Button", &panel.transform());
+    Recorder& buttonRec = button.AddComponent<Recorder>();
+    GameObject& label = w.CreateObject("Label", &button.transform());
+    Recorder& labelRec = label.AddComponent<Recorder>();
+    GameObject& other = w.CreateObject("Other", &panel.transform());
+    other.AddComponent<Recorder>();
+    GameObject& listener = w.CreateObject("Listener");
+    Recorder& exits = listener.AddComponent<Recorder>();
+    button.AddComponent<EventTrigger>().pointerExit = {Call(listener, "Say", std::string("off"))};
+
+    events.SetPointerTarget(EventSystem::kGazePointer, &label);
+    events.SetPointerTarget(EventSystem::kTouchPointer, &label);
+    other.SetActive(false);  // not under the pointer: nothing
+    button.SetActive(false);
+    EXPECT_THAT(buttonRec.calls, ElementsAre("enter", "enter", "exit", "exit"));
+    EXPECT_THAT(labelRec.calls, ElementsAre("enter", "enter", "exit", "exit"));
+    EXPECT_THAT(panelRec.calls, ElementsAre("enter", "enter"));
+    EXPECT_EQ(events.pointerTarget(EventSystem::kGazePointer), &panel);
+
+    // Shown again and looked at again, it is entered afresh; destroyed, it is left first.
+    button.SetActive(true);
+    events.SetPointerTarget(EventSystem::kGazePointer, &button);
+    EXPECT_EQ(buttonRec.calls.back(), "enter");
+    w.Destroy(button);
+    w.Tick(0.02f);
+    EXPECT_EQ(events.pointerTarget(EventSystem::kGazePointer), &panel);
+    EXPECT_THAT(exits.calls, ElementsAre("Say:off", "Say:off", "Say:off"));
+    EXPECT_THAT(panelRec.calls, ElementsAre("enter", "enter"));
+}
+
 TEST(Touch, ClicksTheButtonItWentDownAndUpOn) {
     World w;
     w.Service<Screen>().SetSize(1280, 720);

@@ -1,6 +1,11 @@
 #include "LevelFixture.h"
 
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "game/Types.h"
+#include "game/level/KeyItems.h"
 
 namespace level_test {
 
@@ -10,8 +15,18 @@ engine::GameObject& Rig(engine::World& w, const char* name) {
     engine::GameObject& rig = w.CreateObject(name);
     engine::GameObject& objectives = w.CreateObject("Objectives", &rig.transform());
     w.CreateObject("Start", &objectives.transform());
-    w.CreateObject("FindBase", &objectives.transform()).SetActive(false);
+    for (const char* message : {"FindBase", "Test", "BaseEntranceInfo"})
+        w.CreateObject(message, &objectives.transform()).SetActive(false);
+    engine::GameObject& counter = w.CreateObject("BaseEntranceCounter", &objectives.transform());
+    counter.AddComponent<engine::RectTransform>().sizeDelta = {300, 80};
+    w.CreateObject("Text", &counter.transform()).AddComponent<engine::Text>();
+    counter.SetActive(false);
     w.CreateObject("VRMovementCanvas", &rig.transform()).SetActive(false);
+    // The body that zones and pick-ups meet, and what the rig carries for the mission.
+    rig.SetTag("Player");
+    rig.AddComponent<engine::BoxCollider>().size = {1, 2, 1};
+    rig.AddComponent<engine::Rigidbody>().isKinematic = true;
+    rig.AddComponent<game::KeyItems>();
     rig.SetActive(false);
     return rig;
 }
@@ -43,6 +58,12 @@ LevelFixture::LevelFixture(LevelOptions opts, int storedMoveMode) : options(opts
     });
     world.LoadSceneNow("CountrySide");
     Rebind();
+}
+
+engine::GameObject& LevelFixture::Panel(const char* path) const {
+    engine::Transform* objectives = rig().transform().Find("Objectives");
+    if (!path) return objectives->gameObject();
+    return objectives->Find(path)->gameObject();
 }
 
 void LevelFixture::Rebind() {

@@ -1,6 +1,7 @@
-// A small level built in code: the controller, both rigs with their objectives panel and
-// movement canvas, the bird controllers, the containers that the release activates, and a
-// stand-in for the interstitial placement that the leave operations call by name.
+// A small level built in code: the controller; both rigs with their objectives panel (its
+// messages, the base-entrance hint and counter), movement canvas, a kinematic body tagged
+// "Player" and their key items; the bird controllers, the containers that the release
+// activates, and a stand-in for the interstitial placement that the leave operations call.
 #pragma once
 
 #include <string>
@@ -38,6 +39,9 @@ class LevelFixture {
     // Looks the controller and the scene's objects up again (after a scene load).
     void Rebind();
     const engine::Log& log() { return world.log(); }
+    // The rig in use (after the first frame) and a child of its objectives panel.
+    engine::GameObject& rig() const { return stage->ActivePlayer.Require(); }
+    engine::GameObject& Panel(const char* path = nullptr) const;
 };
 
 }  // namespace level_test
