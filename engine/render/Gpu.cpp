@@ -13,6 +13,8 @@ namespace engine::render_detail {
 namespace {
 
 constexpr size_t kMaxFontBytes = 32u << 20;  // the bundled font is 760 KB
+constexpr size_t kMaxImageBytes = 64u << 20;
+constexpr int kMaxImageSide = 8192;
 
 // Shader bodies stay within what GLSL 3.30 core and GLSL ES 3.00 share; only the version
 // header differs between a desktop and a phone.
@@ -504,10 +506,21 @@ GLuint GpuResources::Texture(const std::string& path, std::string* error) {
     if (path.empty()) return white;
     if (auto it = textures.find(path); it != textures.end()) return it->second.id;
     int w = 0, h = 0, n = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
+    // A regular file only, its size read from its header before any pixel is decoded.
+    std::string bytes, reason;
+    stbi_uc* pixels = nullptr;
+    if (ReadRegularFile(path, kMaxImageBytes, &bytes, &reason) == FileRead::Ok) {
+        const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+        const int size = int(bytes.size());
+        if (!stbi_info_from_memory(data, size, &w, &h, &n))
+            reason = stbi_failure_reason() ? stbi_failure_reason() : "not an image";
+        else if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
+            reason = "larger than " + std::to_string(kMaxImageSide) + " pixels a side";
+        else if (!(pixels = stbi_load_from_memory(data, size, &w, &h, &n, 4)))
+            reason = stbi_failure_reason() ? stbi_failure_reason() : "unknown";
+    }
     if (!pixels) {
-        const char* why = stbi_failure_reason();
-        *error = "cannot read image " + path + ": " + (why ? why : "unknown");
+        *error = "cannot read image " + path + ": " + reason;
         textures.emplace(path, GpuTexture{white, 1, 1});  // one line per file, not per frame
         return white;
     }
