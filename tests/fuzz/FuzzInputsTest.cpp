@@ -13,6 +13,20 @@
 
 namespace fs = std::filesystem;
 
+// libvorbisfile leaks a few bytes while giving up on some damaged Ogg streams (the library
+// frees the rest itself and offers no way to free these); the same entry is in tests/lsan.supp
+// for the fuzzer's runs.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbisfile.so\n";
+}
+
+namespace fuzz {
+// Names a target in test names and messages (and keeps CTest's per-test settings applying).
+void PrintTo(const Target& t, std::ostream* os) {
+    *os << t.name;
+}
+}  // namespace fuzz
+
 namespace {
 
 std::string Read(const fs::path& p) {
