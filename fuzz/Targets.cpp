@@ -5,15 +5,20 @@
 #include <span>
 
 #include "engine/anim/AnimationClip.h"
+#include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Json.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/World.h"
+#include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshCache.h"
+#include "engine/physics/PhysicsScene.h"
 #include "engine/render/FontAtlas.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/terrain/Terrain.h"
-#include "game/Types.h"
+#include "engine/ui/UiTypes.h"
 
 namespace fuzz {
 
@@ -27,12 +32,21 @@ std::string_view Text(const uint8_t* data, size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
-// One world with every type of the game, reading templates and assets from the shipped folder;
-// it checks only, so nothing in it changes between inputs.
+// One world with every type of the engine, reading templates and assets from the shipped
+// folder; it checks only, so nothing in it changes between inputs. The game's own behaviours
+// are left out (so the fuzzer builds without them, in CI's time): their fields are read by the
+// same engine readers as the engine's, and their names are only unknown types here.
 engine::World& CheckWorld() {
     static engine::World* world = [] {
         auto* w = new engine::World;
-        game::RegisterTypes(w->types());
+        engine::TypeRegistry& types = w->types();
+        types.Add<engine::Terrain>("Terrain");
+        engine::RegisterPhysicsTypes(types);
+        engine::RegisterNavTypes(types);
+        engine::RegisterAnimTypes(types);
+        engine::RegisterAudioTypes(types);
+        engine::RegisterUiTypes(types);
+        engine::RegisterRenderTypes(types);
         w->assets().SetRoot(DEADGAZE_ASSETS_DIR);
         return w;
     }();
@@ -121,8 +135,8 @@ int FontFile(const uint8_t* data, size_t size) {
 
 const std::vector<Target>& Targets() {
     static const std::vector<Target> targets = {
-        {"scene", SceneFile},         {"clip", ClipFile},          {"wav", WavFile},
-        {"ogg", OggFile},             {"heightmap", HeightmapFile}, {"navcache", NavCacheFile},
+        {"scene", SceneFile}, {"clip", ClipFile},           {"wav", WavFile},
+        {"ogg", OggFile},     {"heightmap", HeightmapFile}, {"navcache", NavCacheFile},
         {"font", FontFile},
     };
     return targets;

@@ -13,7 +13,7 @@ namespace fuzz {
 
 using Entry = int (*)(const uint8_t* data, size_t size);
 
-// The scene and template reader: parsing, expansion and every field of the game's types,
+// The scene and template reader: parsing, expansion and every field of the engine's types,
 // as `deadgaze check` reads them (templates and assets from the shipped asset folder).
 int SceneFile(const uint8_t* data, size_t size);
 // An animation clip file.

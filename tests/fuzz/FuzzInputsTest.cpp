@@ -65,7 +65,8 @@ std::vector<std::string> Damaged(const std::string& seed, std::mt19937& random) 
     for (int n = 0; n < 8; ++n) {
         std::string flipped = seed;
         const size_t span = std::min<size_t>(flipped.size(), 2048);
-        for (int k = 0; k < 4 && span > 0; ++k) flipped[random() % span] ^= char(1 + random() % 255);
+        for (int k = 0; k < 4 && span > 0; ++k)
+            flipped[random() % span] ^= char(1 + random() % 255);
         out.push_back(flipped);
     }
     out.push_back(seed.substr(0, 1024));

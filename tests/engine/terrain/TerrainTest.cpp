@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
-#include <sys/stat.h>
 
 #include "engine/core/World.h"
 #include "engine/terrain/Terrain.h"
