@@ -328,7 +328,7 @@ bool TileContentsSound(const unsigned char* data, const dtMeshHeader& h) {
     std::vector<float> verts(size_t(h.vertCount) * 3);
     take(verts, sizeof(float) * 3 * h.vertCount);
     for (float v : verts)
-        if (!std::isfinite(v)) return false;
+        if (!(std::abs(v) <= 1e7f)) return false;  // finite, and far from overflowing squared
     std::vector<dtPoly> polys(size_t(h.polyCount));
     take(polys, sizeof(dtPoly) * h.polyCount);
     next(sizeof(dtLink) * h.maxLinkCount);  // links are made by Detour as tiles join
@@ -337,7 +337,7 @@ bool TileContentsSound(const unsigned char* data, const dtMeshHeader& h) {
     std::vector<float> detailVerts(size_t(h.detailVertCount) * 3);
     take(detailVerts, sizeof(float) * 3 * h.detailVertCount);
     for (float v : detailVerts)
-        if (!std::isfinite(v)) return false;
+        if (!(std::abs(v) <= 1e7f)) return false;  // finite, and far from overflowing squared
     const unsigned char* tris = next(4 * size_t(h.detailTriCount));
     std::vector<dtBVNode> nodes(size_t(h.bvNodeCount));
     take(nodes, sizeof(dtBVNode) * h.bvNodeCount);
@@ -345,7 +345,7 @@ bool TileContentsSound(const unsigned char* data, const dtMeshHeader& h) {
     if (h.detailMeshCount < h.polyCount) return false;
     for (float v : {h.bmin[0], h.bmin[1], h.bmin[2], h.bmax[0], h.bmax[1], h.bmax[2],
                     h.walkableHeight, h.walkableRadius, h.walkableClimb, h.bvQuantFactor})
-        if (!std::isfinite(v)) return false;
+        if (!(std::abs(v) <= 1e7f)) return false;  // finite, and far from overflowing squared
     for (int i = 0; i < h.polyCount; ++i) {
         const dtPoly& p = polys[size_t(i)];
         if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount < 3 ||
@@ -366,10 +366,16 @@ bool TileContentsSound(const unsigned char* data, const dtMeshHeader& h) {
         if (uint64_t(d.vertBase) + d.vertCount > uint64_t(h.detailVertCount) ||
             uint64_t(d.triBase) + d.triCount > uint64_t(h.detailTriCount))
             return false;
-        for (int t = 0; t < d.triCount; ++t)
+        // Detour's nearest point walks the detail triangles' outer edges and assumes it meets
+        // one: a polygon needs triangles, and one of their edges marked as its boundary.
+        bool boundary = false;
+        for (int t = 0; t < d.triCount; ++t) {
+            const unsigned char* tri = tris + (size_t(d.triBase) + t) * 4;
             for (int k = 0; k < 3; ++k)
-                if (tris[(size_t(d.triBase) + t) * 4 + k] >= p.vertCount + d.vertCount)
-                    return false;
+                if (tri[k] >= p.vertCount + d.vertCount) return false;
+            boundary |= (tri[3] & 0x15) != 0;  // DT_DETAIL_EDGE_BOUNDARY on any of its edges
+        }
+        if (!boundary) return false;
     }
     for (const dtBVNode& n : nodes)
         if (n.i >= h.polyCount || n.i < -h.bvNodeCount) return false;

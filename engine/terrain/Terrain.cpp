@@ -3,9 +3,12 @@
 #include <stb_image.h>
 #include <stb_perlin.h>
 
+#include <zlib.h>
 #include <algorithm>
+
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Files.h"
 #include "engine/core/Registry.h"
@@ -106,6 +109,67 @@ void Terrain::Rebuild(int resolution) {
     MakeNoise(n);
 }
 
+namespace {
+
+uint32_t BigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// A PNG's chunks must be whole, and its image data must inflate (by zlib's reading) to no
+// more than its rows can hold: stb's own inflater trusts the stream and can be made to grow
+// its buffer without end by a file of a few hundred bytes.
+const char* PngProblem(std::span<const uint8_t> bytes) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 8 + 25 || std::memcmp(bytes.data(), kSignature, 8) != 0)
+        return "not a PNG image";
+    uint64_t rowBytes = 0, rows = 0;
+    std::vector<uint8_t> compressed;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const uint32_t length = BigEndian32(&bytes[at]);
+        if (length > bytes.size() - at - 12) return "a PNG chunk is cut short";
+        const uint8_t* type = &bytes[at + 4];
+        const uint8_t* data = &bytes[at + 8];
+        if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13) {
+            const uint64_t width = BigEndian32(data), height = BigEndian32(data + 4);
+            const int depth = data[8], colour = data[9];
+            const int channels = colour == 0   ? 1
+                                 : colour == 2 ? 3
+                                 : colour == 3 ? 1
+                                 : colour == 4 ? 2
+                                               : 4;
+            rowBytes = 1 + (width * uint64_t(channels) * uint64_t(depth) + 7) / 8;
+            rows = height;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            compressed.insert(compressed.end(), data, data + length);
+        }
+        at += 12 + size_t(length);
+    }
+    if (rows == 0 || rowBytes <= 1) return "a PNG without a header";
+    // Interlaced images repeat a filter byte per row of each of their seven passes.
+    const uint64_t limit = rowBytes * rows * 2 + 7 * rows + 1024;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return "cannot read the image data";
+    std::vector<uint8_t> out(65536);
+    uint64_t total = 0;
+    z.next_in = compressed.data();
+    z.avail_in = uInt(compressed.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        total += out.size() - z.avail_out;
+        if (total > limit) rc = Z_BUF_ERROR;
+        if (rc == Z_BUF_ERROR && z.avail_in == 0 && total <= limit) break;  // cut short
+    }
+    inflateEnd(&z);
+    if (total > limit) return "the image data inflates beyond its size";
+    if (rc != Z_STREAM_END && rc != Z_BUF_ERROR) return "the image data is damaged";
+    return nullptr;
+}
+
+}  // namespace
+
 bool DecodeHeightmap(std::span<const uint8_t> bytes, int* w, int* h, std::vector<float>* heights01,
                      std::string* why) {
     auto fail = [&](std::string what) {
@@ -113,6 +177,7 @@ bool DecodeHeightmap(std::span<const uint8_t> bytes, int* w, int* h, std::vector
         return false;
     };
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return fail("not an image");
+    if (const char* problem = PngProblem(bytes)) return fail(problem);
     int iw = 0, ih = 0, channels = 0;
     // The header is read first, so a file that claims a vast image costs nothing.
     if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &iw, &ih, &channels))

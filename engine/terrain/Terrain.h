@@ -23,7 +23,7 @@ class Type;
 class World;
 
 // A grayscale image under the asset folder, written {"asset": "terrain/hills.png"}.
-// Decodes a heightmap image (PNG or any format stb reads, grey or colour, 8 or 16 bits) into
+// Decodes a heightmap PNG (grey or colour, 8 or 16 bits) into
 // w x h heights in 0..1, rows first; false with the reason for a damaged or oversized image.
 bool DecodeHeightmap(std::span<const uint8_t> bytes, int* w, int* h, std::vector<float>* heights01,
                      std::string* why);
