@@ -11,8 +11,10 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/loading/SceneLoader.h"
 #include "engine/physics/PhysicsScene.h"
 #include "engine/render/QualitySettings.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/xr/HeadPose.h"
 #include "engine/xr/XR.h"
 #include "game/level/StageManager.h"
@@ -31,6 +33,7 @@ constexpr float kTurnRate = 240;         // degrees per second a head turns at m
 constexpr float kThreatRange = 70;       // the storm hides anything further
 constexpr float kWakeRange = 6;          // a sleeper this close is shot before it wakes
 constexpr float kWaypointReach = 15;
+constexpr double kClickPause = 0.6;  // between two clicks in the menu
 
 float Wrap(float degrees) {
     degrees = std::fmod(degrees + 180.f, 360.f);
@@ -56,7 +59,7 @@ game::StageManager* Stage(engine::World& world) {
 
 }  // namespace
 
-AutoplayBot::AutoplayBot(engine::World& world) {
+AutoplayBot::AutoplayBot(engine::World& world, MenuChoices menu) : menu_(menu) {
     head_ = &world.Service<engine::XR>().UseHeadPose<engine::ScriptedHeadPose>();
 }
 
@@ -119,21 +122,60 @@ void AutoplayBot::Turn(float dt) {
     head_->Set(yaw_, pitch_);
 }
 
-void AutoplayBot::BeforeFrame(engine::World& world) {
+// One click at a time on whichever of the menu's buttons shows, as a person with a mouse
+// would: move there, press, release on the next frame.
+void AutoplayBot::Menu(engine::World& world) {
+    auto& input = world.Service<engine::Input>();
     const double now = world.time().time;
+    if (mouseDown_) {
+        input.Push(engine::InputEvent::MouseButton(false, 0));
+        mouseDown_ = false;
+        nextClick_ = now + kClickPause;
+        return;
+    }
+    if (now < nextClick_ || result_.goAt >= 0) return;
+    static const char* kQuality[] = {"VeryLow", "Low", "Medium", "High"};
+    static const char* kSpeed[] = {"Slow", "Normal", "Fast"};
+    const char* wanted[] = {
+        "EuropeButton",
+        menu_.personalisedAds ? "PersonalisedButton" : "NonPersonalisedButton",
+        kQuality[std::clamp(menu_.quality, 0, 3)],
+        menu_.moveMode == 2 ? "JoystickButton" : "GazeButton",
+        "ProceedButton",
+        kSpeed[std::clamp(menu_.speed, 1, 3) - 1],
+        "GoButton",
+    };
+    for (const char* name : wanted) {
+        engine::GameObject* button = world.Find(name);
+        if (!button) continue;
+        input.Push(engine::InputEvent::MouseTo(engine::ScreenRectOf(*button).center()));
+        input.Push(engine::InputEvent::MouseButton(true, 0));
+        mouseDown_ = true;
+        result_.clicked.emplace_back(name);
+        if (std::string_view(name) == "GoButton") result_.goAt = now;
+        return;
+    }
+}
+
+void AutoplayBot::BeforeFrame(engine::World& world) {
     const float last = world.time().frameDeltaTime;
     const float dt = last > 0 ? last : 1.f / 60.f;  // the head turns by the last frame's time
+    if (world.sceneName() == "start") Menu(world);
     engine::GameObject* rig = Rig(world);
-    if (!rig) {
+    auto* loader = world.FindService<engine::SceneLoader>();
+    if (!rig || (loader && loader->busy())) {
         Turn(dt);
         return;
     }
+    if (levelStart_ < 0) levelStart_ = world.time().time;
+    if (result_.levelAt < 0) result_.levelAt = levelStart_;
+    const double now = world.time().time;
     auto& input = world.Service<engine::Input>();
     switch (phase_) {
         case Phase::Reading:
             wantYaw_ = wantPitch_ = 0;
             joystick_ = rig->GetComponent<game::MoveScript>() == nullptr;
-            if (now >= kReadingSeconds) {
+            if (now - levelStart_ >= kReadingSeconds) {
                 phase_ = Phase::Closing;
                 phaseStart_ = now;
             }
@@ -244,7 +286,7 @@ std::string AutoplayBot::Summary() const {
 }
 
 int Autoplay(engine::World& world, const AutoplayOptions& options, AutoplayResult* out) {
-    AutoplayBot bot(world);
+    AutoplayBot bot(world, options.menu);
     if (options.quality >= 0)
         world.Service<engine::QualitySettings>().SetQualityLevel(options.quality);
     PlayOptions p;

@@ -30,12 +30,15 @@ const char* kUsage =
     "commands:\n"
     "  (none)         play: in a window where there is a display, else the headless demo\n"
     "  play [--scene NAME] [--size WxH] [--fullscreen] [--headless] [--seconds N]\n"
-    "                 play a scene; the mouse turns the head, the left button touches the\n"
-    "                 screen, WASD and the arrows are the stick, C recentres the view\n"
+    "                 play, from the menu \"start\" unless --scene names another scene; in\n"
+    "                 the menu the mouse is the pointer, in the level it turns the head, the\n"
+    "                 left button touches the screen, WASD and the arrows are the stick,\n"
+    "                 C recentres the view\n"
     "  run --headless --scene NAME --frames N [--dt SECONDS] [--seed S]\n"
     "                 load a scene, run N frames and write the log to stdout\n"
     "  autoplay [--seconds N] [--seed S] [--shots DIR] [--headless] [--fast]\n"
-    "                 the bot plays the level through the head and the touch, then prints\n"
+    "                 the bot goes through the menu with the pointer, then plays the level\n"
+    "                 through the head and the touch, and prints\n"
     "                 one line: seconds, frames, kills, health, ammunition, faults, outcome\n"
     "  check FILE...  report every fault of scene or template files; exit 1 if any\n"
     "  --help         show this text\n"
@@ -237,12 +240,17 @@ int PlayScene(const Options& o, const std::string& scene) {
     return ExitStatus(rc ? rc : (world.faultCount() ? 1 : 0));
 }
 
-// The level when it ships, else the sample scene.
+// Where a run starts: the main menu "start" as the game ships, else the level, else the
+// sample scene.
 std::string DefaultScene(const Options& o) {
     if (!o.scene.empty()) return o.scene;
     std::error_code ec;
-    fs::path level = fs::path(FindAssets(o.assets)) / "scenes" / "CountrySide.scene.json";
-    return fs::is_regular_file(level, ec) ? "CountrySide" : "sample";
+    for (const char* name : {"start", "CountrySide"})
+        if (fs::is_regular_file(
+                fs::path(FindAssets(o.assets)) / "scenes" / (std::string(name) + ".scene.json"),
+                ec))
+            return name;
+    return "sample";
 }
 
 int RunHeadless(const Options& o) {

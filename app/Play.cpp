@@ -12,6 +12,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
 #include "engine/links/Links.h"
+#include "engine/loading/SceneLoader.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Screen.h"
@@ -53,6 +54,32 @@ class ShotTimer {
     int count_ = 0;
 };
 
+// What the mouse is to a person at the window: on the flat screen (the menu) it is the
+// pointer, free and visible, and the head stays still; with stereo on (the level) it is
+// captured and turns the head, and the gaze is the pointer.
+class MouseRole {
+  public:
+    MouseRole(engine::Window* window, bool person) : window_(person ? window : nullptr) {}
+    void Follow(engine::World& world) {
+        if (!window_) return;
+        auto& xr = world.Service<engine::XR>();
+        const bool head = xr.enabled();
+        if (known_ && head == head_) return;
+        known_ = true;
+        head_ = head;
+        window_->SetMouseCaptured(head);
+        if (head)
+            xr.UseHeadPose<engine::MouseLook>();
+        else
+            xr.SetHeadPoseSource(nullptr);
+    }
+
+  private:
+    engine::Window* window_;
+    bool known_ = false;
+    bool head_ = false;
+};
+
 int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* window,
          const PlayOptions& o) {
     auto& renderer = world.Service<engine::Renderer>();
@@ -61,6 +88,10 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
     auto& input = world.Service<engine::Input>();
     ShotTimer shots(o);
     const bool drawEveryFrame = window || !o.fast;
+    MouseRole mouse(window, !o.beforeFrame);
+    // Fixed frames and no one watching: a loading screen's frame waits for its worker as long
+    // as a real frame would last, so a load spans the frames it would on a screen.
+    if (!window) world.Service<engine::SceneLoader>().paceSeconds = kFixedFrame;
     Uint64 last = SDL_GetPerformanceCounter();
     const double frequency = double(SDL_GetPerformanceFrequency());
     bool open = true;
@@ -74,6 +105,7 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
             Uint64 now = SDL_GetPerformanceCounter();
             dt = float(double(now - last) / frequency);  // the world clamps long frames
             last = now;
+            mouse.Follow(world);
             if (input.GetKeyDown("c")) world.Service<engine::XR>().Recenter();
         }
         if (o.beforeFrame) o.beforeFrame(world);
@@ -116,10 +148,8 @@ int Play(engine::World& world, const PlayOptions& o) {
         w.height = o.height;
         w.fullscreen = o.fullscreen;
         if (auto window = engine::Window::Open(w, &error)) {
-            window->SetMouseCaptured(true);
             // Someone is at the screen: links open in their browser. Headless runs only log them.
             world.Service<engine::Links>().SetOpener(engine::MakeSystemLinkOpener());
-            if (!o.beforeFrame) world.Service<engine::XR>().UseHeadPose<engine::MouseLook>();
             return Loop(world, *window, window.get(), o);
         }
         world.log().Write("no window (" + error + "): playing headless");

@@ -108,12 +108,10 @@ int NavCacheFile(const uint8_t* data, size_t size) {
     std::string why;
     glm::vec3 p;
     {
-        // As the cache reads it: the key is the file's own, so the checks run through.
-        uint64_t key = 0;
-        if (size >= 16) std::memcpy(&key, data + 8, 8);
+        // As the cache and the shipped meshes are read, whatever key the file names.
         engine::NavMesh mesh;
-        if (engine::NavMeshCache::Parse(Bytes(data, size), key, mesh, &why) ==
-            engine::NavMeshCache::Result::Loaded)
+        if (engine::ParseNavMeshFile(Bytes(data, size), nullptr, mesh, nullptr, &why) ==
+            engine::NavMeshFileResult::Loaded)
             mesh.Nearest({3, 0, 3}, {2, 2, 2}, &p);
     }
     // The mesh's own reader, as if the checksum had matched.

@@ -3,7 +3,10 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
+#include "engine/loading/LinkButton.h"
+#include "engine/loading/SceneLoader.h"
 #include "engine/nav/NavAgent.h"
+#include "engine/nav/NavigationSystem.h"
 #include "engine/physics/PhysicsScene.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/terrain/Terrain.h"
@@ -20,9 +23,14 @@ void RegisterEngineTypes(engine::TypeRegistry& types) {
     engine::RegisterAudioTypes(types);
     engine::RegisterUiTypes(types);
     engine::RegisterRenderTypes(types);
+    engine::RegisterLoadingTypes(types);
 }
 
 void ConnectEngine(engine::World& world) {
+    // Navigation from the first scene on, so every level makes its mesh while it loads and
+    // never when its first zombie wakes.
+    world.Service<engine::NavigationSystem>();
+    world.Service<engine::SceneLoader>();  // made before the frames run, as a button needs it
     auto& xr = world.Service<engine::XR>();
     xr.gaze.physicsCast = [&world](const engine::PointerRay& ray, float maxDistance,
                                    engine::GazeHit* hit) {

@@ -16,6 +16,7 @@ void RegisterTypes(engine::TypeRegistry& types) {
     RegisterEnvironmentTypes(types);
     RegisterZombieTypes(types);
     RegisterAdsTypes(types);
+    RegisterMenuTypes(types);
 }
 
 }  // namespace game

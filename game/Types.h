@@ -16,5 +16,6 @@ void RegisterInteractionTypes(engine::TypeRegistry& types);   // player/
 void RegisterEnvironmentTypes(engine::TypeRegistry& types);   // environment/
 void RegisterZombieTypes(engine::TypeRegistry& types);        // zombies/
 void RegisterAdsTypes(engine::TypeRegistry& types);           // ads/
+void RegisterMenuTypes(engine::TypeRegistry& types);          // menu/
 
 }  // namespace game

@@ -20,6 +20,11 @@ class AnimationSystem : public Subsystem {
     // A clip file by its full path, read once per world; null with the reason when broken.
     std::shared_ptr<const AnimationClip> LoadClip(const std::string& fullPath,
                                                   std::string* error = nullptr);
+    // A clip decoded elsewhere (a loading screen's worker) for that path; the first one kept
+    // wins, so every source of a path shares one clip.
+    void AdoptClip(const std::string& fullPath, std::shared_ptr<const AnimationClip> clip) {
+        if (clip) clips_.emplace(fullPath, std::move(clip));
+    }
 
     void Add(Animation& a);
     void Remove(Animation& a);

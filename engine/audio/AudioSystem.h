@@ -27,6 +27,11 @@ class AudioSystem : public Subsystem {
     // A sound file by its full path, decoded once per world; null with the reason when broken.
     std::shared_ptr<const AudioClip> LoadClip(const std::string& fullPath,
                                               std::string* error = nullptr);
+    // A clip decoded elsewhere (a loading screen's worker) for that path; the first one kept
+    // wins, so every source of a path shares one clip.
+    void AdoptClip(const std::string& fullPath, std::shared_ptr<const AudioClip> clip) {
+        if (clip) clips_.emplace(fullPath, std::move(clip));
+    }
 
     // Opens the OpenAL device of that name ("" for the default); false, after the one log
     // line, when there is none and the world runs silent.

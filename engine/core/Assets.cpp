@@ -51,6 +51,7 @@ std::string Assets::TemplatePath(std::string_view templateName) const {
 }
 
 std::shared_ptr<const Template> Assets::LoadTemplate(std::string_view name, TypeRegistry& types) {
+    std::lock_guard<std::recursive_mutex> hold(templatesMutex_);
     std::string key(name);
     if (auto it = templates_.find(key); it != templates_.end()) return it->second;
     std::string full;

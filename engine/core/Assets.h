@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -38,10 +39,16 @@ class Assets {
     // A template by name ("zombie" reads templates/zombie.json), cached; null when the file
     // is missing. Its faults, if any, are in Template::faults.
     std::shared_ptr<const Template> LoadTemplate(std::string_view name, TypeRegistry& types);
-    void ClearCache() { templates_.clear(); }
+    // Safe from a loading screen's worker thread too: the cache is locked while a template is
+    // read (nested templates lock again on the same thread).
+    void ClearCache() {
+        std::lock_guard<std::recursive_mutex> hold(templatesMutex_);
+        templates_.clear();
+    }
 
   private:
     std::string root_;
+    std::recursive_mutex templatesMutex_;
     std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;
 };
 

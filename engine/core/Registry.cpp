@@ -50,11 +50,13 @@ std::string UnqualifiedTypeName(const std::type_info& t) {
 }
 
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
     auto it = byName_.find(std::string(name));
     return it == byName_.end() ? nullptr : it->second;
 }
 
 std::vector<const TypeInfo*> TypeRegistry::all() const {
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
     std::vector<const TypeInfo*> out;
     for (auto& t : types_) out.push_back(t.get());
     return out;

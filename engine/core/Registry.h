@@ -22,6 +22,7 @@
 #include <typeindex>
 #include <unordered_map>
 #include <variant>
+#include <mutex>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -289,6 +290,9 @@ class TypeRegistry {
   private:
     template <class T>
     std::unique_ptr<TypeInfo> Make(std::string name);
+    // A loading screen's worker checks scene files while the main thread may meet a type for
+    // the first time: the tables are locked (entries, once made, never move or change).
+    mutable std::recursive_mutex mutex_;
     std::vector<std::unique_ptr<TypeInfo>> types_;
     std::unordered_map<std::string, const TypeInfo*> byName_;
     std::unordered_map<std::type_index, const TypeInfo*> byType_;
@@ -329,6 +333,7 @@ std::unique_ptr<TypeInfo> TypeRegistry::Make(std::string name) {
 
 template <class T>
 const TypeInfo& TypeRegistry::Add(std::string name) {
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
     if (name.empty()) name = UnqualifiedTypeName(typeid(T));
     if (auto it = byName_.find(name); it != byName_.end()) return *it->second;
     auto info = Make<T>(name);
@@ -341,6 +346,7 @@ const TypeInfo& TypeRegistry::Add(std::string name) {
 
 template <class T>
 const TypeInfo& TypeRegistry::Of() {
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
     if (auto it = byType_.find(typeid(T)); it != byType_.end()) return *it->second;
     return Add<T>();
 }

@@ -24,7 +24,8 @@ class Assets;
 // Checks a scene (*.scene.json) or template file without building anything.
 std::vector<std::string> CheckFile(const std::string& path, TypeRegistry& types, Assets& assets);
 
-// Checks a scene or template file already read (`path` names it in the faults).
+// The same for a file already read (path names it in the faults). Touches no world, so a
+// loading screen's worker thread checks the next scene with it while the frames go on.
 std::vector<std::string> CheckJson(const std::string& path, const nlohmann::json& file,
                                    TypeRegistry& types, Assets& assets);
 
@@ -32,7 +33,7 @@ std::vector<std::string> CheckJson(const std::string& path, const nlohmann::json
 bool BuildSceneFile(World& world, const std::string& path, nlohmann::json* settings,
                     std::vector<std::string>* faults);
 
-// Builds the objects of a scene file already read and checked.
+// Builds a scene file that was read (and checked) before.
 bool BuildSceneJson(World& world, const std::string& path, const nlohmann::json& file,
                     std::vector<std::string>* faults);
 

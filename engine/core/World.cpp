@@ -359,6 +359,13 @@ GameObject* World::Instantiate(const TemplateRef& t, glm::vec3 position, glm::qu
 
 void World::LoadScene(std::string name) {
     pendingScene_ = std::move(name);
+    pendingFile_ = nullptr;
+    sceneRequested_ = true;
+}
+
+void World::LoadScene(std::string name, std::shared_ptr<const nlohmann::json> checkedFile) {
+    pendingScene_ = std::move(name);
+    pendingFile_ = std::move(checkedFile);
     sceneRequested_ = true;
 }
 
@@ -378,7 +385,7 @@ void World::ClearScene(bool keepSurvivors) {
     Compact();
 }
 
-bool World::BuildScene(std::string_view name) {
+bool World::BuildScene(std::string_view name, const nlohmann::json* checkedFile) {
     if (auto it = codeScenes_.find(std::string(name)); it != codeScenes_.end()) {
         ClearScene(true);
         sceneName_ = std::string(name);
@@ -389,14 +396,20 @@ bool World::BuildScene(std::string_view name) {
         return true;
     }
     std::string path = assets_.ScenePath(name);
-    // The file is read and parsed once, checked whole, then built from the same value.
-    nlohmann::json file;
-    std::string error;
+    // The file is read and parsed once (or was, by the loading screen, which checked it too),
+    // checked whole, then built from the same value.
+    nlohmann::json read;
+    const nlohmann::json* file = checkedFile;
     std::vector<std::string> faults;
-    if (!ReadJsonFile(path, &file, &error))
-        faults.push_back(error);
-    else
-        faults = CheckJson(path, file, types_, assets_);
+    if (!file) {
+        std::string error;
+        if (!ReadJsonFile(path, &read, &error)) {
+            faults.push_back(error);
+        } else {
+            file = &read;
+            faults = CheckJson(path, read, types_, assets_);
+        }
+    }
     if (!faults.empty()) {
         for (auto& f : faults) log_.Write(f);
         log_.Write("cannot load scene \"" + std::string(name) + "\"");
@@ -405,14 +418,14 @@ bool World::BuildScene(std::string_view name) {
     ClearScene(true);
     sceneName_ = std::string(name);
     nlohmann::json settings = nlohmann::json::object();
-    if (file.is_object() && file.contains("settings")) settings = file["settings"];
+    if (file->is_object() && file->contains("settings")) settings = (*file)["settings"];
     sceneSettings_ = settings;
     for (auto& [key, value] : settings.items())
         if (key == "layers" && value.is_object())
             for (auto& [index, layerName] : value.items())
                 if (layerName.is_string()) SetLayerName(std::atoi(index.c_str()), layerName);
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneLoading(sceneSettings_);
-    if (!BuildSceneJson(*this, path, file, &faults)) {
+    if (!BuildSceneJson(*this, path, *file, &faults)) {
         for (auto& f : faults) log_.Write(f);
         return false;
     }
@@ -488,7 +501,9 @@ void World::Tick(float dt) {
     if (sceneRequested_) {
         sceneRequested_ = false;
         std::string name = std::move(pendingScene_);
-        BuildScene(name);
+        std::shared_ptr<const nlohmann::json> file = std::move(pendingFile_);
+        pendingFile_ = nullptr;
+        BuildScene(name, file.get());
     }
     Compact();
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->EndFrame();

@@ -111,6 +111,9 @@ class World {
     // --- scenes ----------------------------------------------------------------------
     // Asks for a scene change; it happens at the end of the current frame.
     void LoadScene(std::string name);
+    // The same with the scene's file already read and checked (a loading screen's worker did
+    // it): the change only builds the objects.
+    void LoadScene(std::string name, std::shared_ptr<const nlohmann::json> checkedFile);
     // Loads at once (start-up, tools). False, after a log line per fault, when the scene is
     // missing or broken; the current scene then stays.
     bool LoadSceneNow(std::string_view name);
@@ -177,7 +180,7 @@ class World {
     void DestroyNow(GameObject& o);
     void ProcessDestroys();
     void ClearScene(bool keepSurvivors);
-    bool BuildScene(std::string_view name);
+    bool BuildScene(std::string_view name, const nlohmann::json* checkedFile = nullptr);
     void Compact();
     void IndexAdd(std::unordered_map<std::string, std::vector<GameObject*>, StringHash,
                                      std::equal_to<>>& index,
@@ -219,6 +222,7 @@ class World {
 
     std::string sceneName_;
     std::string pendingScene_;
+    std::shared_ptr<const nlohmann::json> pendingFile_;
     bool sceneRequested_ = false;
     nlohmann::json sceneSettings_ = nlohmann::json::object();
     std::unordered_map<std::string, std::function<void(World&)>> codeScenes_;

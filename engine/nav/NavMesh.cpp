@@ -706,4 +706,10 @@ uint64_t NavGeometryHash(const NavGeometry& g, const NavBuildSettings& s) {
     return h;
 }
 
+void NavMesh::Swap(NavMesh& other) {
+    std::swap(mesh_, other.mesh_);
+    std::swap(query_, other.query_);
+    std::swap(filter_, other.filter_);
+}
+
 }  // namespace engine

@@ -68,6 +68,9 @@ class NavMesh {
     std::vector<uint8_t> Save() const;
     bool Load(const std::vector<uint8_t>& bytes, std::string* why);
 
+    // Trades contents with another mesh (a mesh read or built on a worker thread comes in so).
+    void Swap(NavMesh& other);
+
     bool ready() const { return query_ != nullptr; }
     int tileCount() const;
     int polygonCount() const;

@@ -47,35 +47,37 @@ std::string NavMeshCache::PathFor(uint64_t key) const {
     return dir_ + "/" + name;
 }
 
-NavMeshCache::Result NavMeshCache::Load(uint64_t key, NavMesh& mesh, std::string* why) const {
-    if (dir_.empty()) return Result::Missing;
+NavMeshFileResult ReadNavMeshFile(const std::string& path, const uint64_t* expectedKey,
+                                  NavMesh& mesh, uint64_t* fileKeyOut, std::string* why) {
     std::string text, reason;
-    switch (ReadRegularFile(PathFor(key), kMaxFileBytes, &text, &reason)) {
+    switch (ReadRegularFile(path, kMaxNavMeshFileBytes, &text, &reason)) {
         case FileRead::Ok:
             break;
         case FileRead::Missing:
-            return Result::Missing;
+            return NavMeshFileResult::Missing;
         default:  // a folder, a FIFO, a huge or unreadable file: rebuilt and written afresh
             if (why) *why = reason;
-            return Result::Corrupt;
+            return NavMeshFileResult::Corrupt;
     }
-    return Parse(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), key, mesh,
-                 why);
+    return ParseNavMeshFile(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                            expectedKey, mesh, fileKeyOut, why);
 }
 
-NavMeshCache::Result NavMeshCache::Parse(std::span<const uint8_t> bytes, uint64_t key,
-                                         NavMesh& mesh, std::string* why) {
+NavMeshFileResult ParseNavMeshFile(std::span<const uint8_t> bytes, const uint64_t* expectedKey,
+                                   NavMesh& mesh, uint64_t* fileKeyOut, std::string* why) {
     auto corrupt = [&](const char* what) {
         if (why) *why = what;
-        return Result::Corrupt;
+        return NavMeshFileResult::Corrupt;
     };
     if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, 8) != 0)
-        return corrupt("not a navigation cache file");
+        return corrupt("not a navigation mesh file");
     uint64_t fileKey, size, sum;
     std::memcpy(&fileKey, bytes.data() + 8, 8);
     std::memcpy(&size, bytes.data() + 16, 8);
     std::memcpy(&sum, bytes.data() + 24, 8);
-    if (fileKey != key) return corrupt("the file belongs to other geometry");
+    if (fileKeyOut) *fileKeyOut = fileKey;
+    if (expectedKey && fileKey != *expectedKey)
+        return corrupt("the file belongs to other geometry");
     if (size != bytes.size() - kHeaderSize) return corrupt("the file is cut short");
     if (Checksum(bytes.data() + kHeaderSize, size) != sum)
         return corrupt("the checksum does not match");
@@ -83,21 +85,18 @@ NavMeshCache::Result NavMeshCache::Parse(std::span<const uint8_t> bytes, uint64_
     std::string reason;
     if (!mesh.Load(payload, &reason)) {
         if (why) *why = reason;
-        return Result::Corrupt;
+        return NavMeshFileResult::Corrupt;
     }
-    return Result::Loaded;
+    return NavMeshFileResult::Loaded;
 }
 
-bool NavMeshCache::Store(uint64_t key, const NavMesh& mesh, std::string* why) const {
-    if (dir_.empty()) {
-        if (why) *why = "no cache folder";
-        return false;
-    }
+bool WriteNavMeshFile(const std::string& path, uint64_t key, const NavMesh& mesh,
+                      std::string* why) {
     std::error_code ec;
-    std::filesystem::create_directories(dir_, ec);
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     std::vector<uint8_t> payload = mesh.Save();
     uint64_t size = payload.size(), sum = Checksum(payload.data(), payload.size());
-    std::string path = PathFor(key);
     std::string temp = path + ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -119,6 +118,19 @@ bool NavMeshCache::Store(uint64_t key, const NavMesh& mesh, std::string* why) co
         return false;
     }
     return true;
+}
+
+NavMeshCache::Result NavMeshCache::Load(uint64_t key, NavMesh& mesh, std::string* why) const {
+    if (dir_.empty()) return Result::Missing;
+    return ReadNavMeshFile(PathFor(key), &key, mesh, nullptr, why);
+}
+
+bool NavMeshCache::Store(uint64_t key, const NavMesh& mesh, std::string* why) const {
+    if (dir_.empty()) {
+        if (why) *why = "no cache folder";
+        return false;
+    }
+    return WriteNavMeshFile(PathFor(key), key, mesh, why);
 }
 
 }  // namespace engine

@@ -78,57 +78,87 @@ void NavigationSystem::Remove(NavAgent& agent) {
 
 // ---- the mesh ---------------------------------------------------------------------------
 
-bool NavigationSystem::UseGeometry(const NavGeometry& geometry) {
-    meshMade_ = true;
-    ++meshVersion_;
-    planning_ = nullptr;
-    source_ = MeshSource::None;
-    if (geometry.empty()) {
-        mesh_.Build(geometry, buildSettings, nullptr);  // leaves it empty
-        return false;
-    }
-    const uint64_t key = NavGeometryHash(geometry, buildSettings);
-    NavMeshCache cache(cacheDir_);
+PreparedNavMesh PrepareNavMesh(const NavGeometry& geometry, const NavBuildSettings& settings,
+                               const std::string& shippedPath, const std::string& cacheDir) {
+    PreparedNavMesh out;
+    if (geometry.empty()) return out;
+    out.key = NavGeometryHash(geometry, settings);
     std::string why;
-    switch (cache.Load(key, mesh_, &why)) {
+    if (!shippedPath.empty()) {
+        uint64_t fileKey = 0;
+        switch (ReadNavMeshFile(shippedPath, &out.key, *out.mesh, &fileKey, &why)) {
+            case NavMeshFileResult::Loaded:
+                out.source = NavMeshSource::Shipped;
+                return out;
+            case NavMeshFileResult::Corrupt:
+                out.log.push_back("navigation: shipped mesh " + shippedPath + " not used (" + why +
+                                  ")");
+                break;
+            case NavMeshFileResult::Missing:
+                break;
+        }
+    }
+    NavMeshCache cache(cacheDir);
+    switch (cache.Load(out.key, *out.mesh, &why)) {
         case NavMeshCache::Result::Loaded:
-            source_ = MeshSource::Cache;
-            return true;
+            out.source = NavMeshSource::Cache;
+            return out;
         case NavMeshCache::Result::Corrupt:
-            world().log().Write("navigation: cache " + cache.PathFor(key) + " is damaged (" + why +
-                                "); rebuilding");
+            out.log.push_back("navigation: cache " + cache.PathFor(out.key) + " is damaged (" +
+                              why + "); rebuilding");
             break;
         case NavMeshCache::Result::Missing:
             break;
     }
-    if (!mesh_.Build(geometry, buildSettings, &why)) {
-        world().log().Write("navigation: no mesh: " + why);
-        return false;
+    if (!out.mesh->Build(geometry, settings, &why)) {
+        out.log.push_back("navigation: no mesh: " + why);
+        return out;
     }
-    source_ = MeshSource::Built;
-    if (!cacheDir_.empty() && !cache.Store(key, mesh_, &why))
-        world().log().Write("navigation: mesh not cached: " + why);
-    return true;
+    out.source = NavMeshSource::Built;
+    if (!cacheDir.empty() && !cache.Store(out.key, *out.mesh, &why))
+        out.log.push_back("navigation: mesh not cached: " + why);
+    return out;
+}
+
+void NavigationSystem::Adopt(PreparedNavMesh prepared) {
+    meshMade_ = true;
+    expectMesh_ = false;
+    ++meshVersion_;
+    planning_ = nullptr;
+    for (auto& line : prepared.log) world().log().Write(line);
+    mesh_.Swap(*prepared.mesh);
+    source_ = mesh_.ready() ? prepared.source : MeshSource::None;
+}
+
+std::string NavigationSystem::ShippedMeshPath() const {
+    std::string full, why;
+    if (world().sceneName().empty() ||
+        !world().assets().Resolve("nav/" + world().sceneName() + ".navmesh", &full, &why))
+        return {};
+    return full;
+}
+
+bool NavigationSystem::UseGeometry(const NavGeometry& geometry) {
+    Adopt(PrepareNavMesh(geometry, buildSettings, ShippedMeshPath(), cacheDir_));
+    return mesh_.ready();
 }
 
 bool NavigationSystem::BuildFromScene() {
-    NavGeometry g = GatherSceneGeometry(world());
-    if (g.empty()) {
-        meshMade_ = true;
-        ++meshVersion_;
-        planning_ = nullptr;
-        mesh_.Build(g, buildSettings, nullptr);
-        source_ = MeshSource::None;
+    if (!sceneWantsMesh_) {
+        Adopt(PreparedNavMesh{});
         return false;
     }
-    return UseGeometry(g);
+    return UseGeometry(GatherSceneGeometry(world()));
 }
 
-void NavigationSystem::SceneLoading(const nlohmann::json&) {
+void NavigationSystem::SceneLoading(const nlohmann::json& settings) {
     meshMade_ = false;
+    auto it = settings.find("navigation");
+    sceneWantsMesh_ = it == settings.end() || !it->is_boolean() || it->get<bool>();
 }
 
 void NavigationSystem::SceneLoaded() {
+    if (expectMesh_) return;  // the loading screen brings it
     BuildFromScene();
 }
 
@@ -447,7 +477,7 @@ void NavigationSystem::Step(float dt) {
 
 void NavigationSystem::AdvanceFrame(float dt) {
     // The first agent may come after the scene has loaded (a spawner's clone).
-    if (!meshMade_) BuildFromScene();
+    if (!meshMade_ && !expectMesh_) BuildFromScene();
     if (!mesh_.ready() || !(dt > 0)) return;
     dt = std::min(dt, maxStep);
     live_.clear();

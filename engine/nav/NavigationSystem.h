@@ -1,6 +1,8 @@
-// The navigation of one world: its mesh, built when a scene has loaded from the active
-// terrain and the obstacle boxes (or read from the cache when that geometry was built
-// before), and the agents that walk it.
+// The navigation of one world: its mesh, made while a scene loads from the active terrain and
+// the obstacle boxes (read from the mesh shipped with the scene, assets/nav/NAME.navmesh, or
+// from the cache when its geometry's hash matches, else built), and the agents that walk it.
+// The mesh is never made late, when the first agent appears: that stalled play for seconds.
+// A loading screen makes it on its worker thread (PrepareNavMesh) and hands it over (Adopt).
 //
 // How the agents move, and why: Detour's crowd is made for 20 to 30 agents, and a level can
 // hold hundreds of zombies. So every agent follows its own path corridor (Detour's
@@ -15,6 +17,7 @@
 #pragma once
 
 #include <glm/vec3.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,21 @@ namespace engine {
 
 class NavAgent;
 struct AgentMotion;
+
+enum class NavMeshSource { None, Built, Cache, Shipped };
+
+// A mesh made away from the main thread, with what the main thread's log should say of it.
+struct PreparedNavMesh {
+    uint64_t key = 0;  // the hash of the geometry it belongs to
+    std::unique_ptr<NavMesh> mesh = std::make_unique<NavMesh>();
+    NavMeshSource source = NavMeshSource::None;
+    std::vector<std::string> log;
+};
+
+// Shipped file (when its key is the geometry's), then the cache, then a build that is cached.
+// Touches no world: safe on any thread. `shippedPath` and `cacheDir` may be "".
+PreparedNavMesh PrepareNavMesh(const NavGeometry& geometry, const NavBuildSettings& settings,
+                               const std::string& shippedPath, const std::string& cacheDir);
 
 class NavigationSystem : public Subsystem {
   public:
@@ -46,11 +64,22 @@ class NavigationSystem : public Subsystem {
     // The same for the loaded scene's terrain and obstacle boxes.
     bool BuildFromScene();
 
-    enum class MeshSource { None, Built, Cache };
+    using MeshSource = NavMeshSource;
     MeshSource meshSource() const { return source_; }
     const NavMesh& mesh() const { return mesh_; }
     // Path searches asked for and not finished (the one under way included).
     int pendingPlans() const { return int(queue_.size()) + (planning_ ? 1 : 0); }
+
+    // Takes a mesh prepared for the loaded scene (on the main thread).
+    void Adopt(PreparedNavMesh prepared);
+    // The scene being loaded gets its mesh through Adopt(): its load does not make one.
+    void ExpectMesh(bool on = true) { expectMesh_ = on; }
+    // False for a scene whose settings say "navigation": false (a menu with a backdrop of
+    // terrain and no one walking): it gets no mesh.
+    bool sceneWantsMesh() const { return sceneWantsMesh_; }
+    bool waitingForMesh() const { return expectMesh_ && !meshMade_; }
+    // The mesh shipped with the current scene, "" when it has none.
+    std::string ShippedMeshPath() const;
 
     void SceneLoading(const nlohmann::json& settings) override;
     void SceneLoaded() override;
@@ -76,6 +105,8 @@ class NavigationSystem : public Subsystem {
     NavMesh mesh_;
     int meshVersion_ = 0;
     bool meshMade_ = false;  // for this scene, built or found empty
+    bool expectMesh_ = false;
+    bool sceneWantsMesh_ = true;
     MeshSource source_ = MeshSource::None;
     std::string cacheDir_;
     std::vector<NavAgent*> agents_;  // in the order they joined

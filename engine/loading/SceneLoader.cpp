@@ -1,0 +1,246 @@
+#include "engine/loading/SceneLoader.h"
+
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine/anim/AnimationClip.h"
+#include "engine/anim/AnimationSystem.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/SceneFile.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshCache.h"
+#include "engine/nav/NavigationSystem.h"
+#include "engine/nav/SceneGeometry.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Slider.h"
+
+namespace engine {
+
+// What the worker hands back: the checked file, or its faults; the decoded sounds and clips
+// by full path; the shipped mesh with the key it was made for.
+struct PreparedScene {
+    std::shared_ptr<const nlohmann::json> file;
+    std::vector<std::string> faults;
+    std::vector<std::pair<std::string, std::shared_ptr<const AudioClip>>> sounds;
+    std::vector<std::pair<std::string, std::shared_ptr<const AnimationClip>>> clips;
+    std::unique_ptr<NavMesh> shippedMesh;
+    uint64_t shippedKey = 0;
+    std::string shippedPath;
+    std::vector<std::string> log;
+};
+
+namespace {
+
+bool EndsWith(const std::string& s, const char* tail) {
+    const std::string t(tail);
+    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+// Every asset path the scene and the templates it names refer to.
+void CollectAssets(const nlohmann::json& j, Assets& assets, TypeRegistry& types,
+                   std::set<std::string>* paths, std::set<std::string>* templates) {
+    if (j.is_array()) {
+        for (const auto& e : j) CollectAssets(e, assets, types, paths, templates);
+        return;
+    }
+    if (!j.is_object()) return;
+    for (auto& [key, value] : j.items()) {
+        if (key == "asset" && value.is_string()) paths->insert(value.get<std::string>());
+        if (key == "template" && value.is_string() &&
+            templates->insert(value.get<std::string>()).second)
+            if (auto t = assets.LoadTemplate(value.get<std::string>(), types))
+                CollectAssets(t->root, assets, types, paths, templates);
+        CollectAssets(value, assets, types, paths, templates);
+    }
+}
+
+// The worker's part. Reads the world's asset folder and type registry, never the world.
+std::shared_ptr<PreparedScene> Prepare(std::string path, std::string shippedPath, Assets& assets,
+                                       TypeRegistry& types,
+                                       std::shared_ptr<std::atomic<float>> progress) {
+    auto out = std::make_shared<PreparedScene>();
+    auto file = std::make_shared<nlohmann::json>();
+    std::string error;
+    if (!ReadJsonFile(path, file.get(), &error)) {
+        out->faults.push_back(error);
+        return out;
+    }
+    progress->store(0.1f);
+    out->faults = CheckJson(path, *file, types, assets);
+    if (!out->faults.empty()) return out;
+    out->file = std::move(file);
+    progress->store(0.4f);
+
+    std::set<std::string> paths, templates;
+    CollectAssets(*out->file, assets, types, &paths, &templates);
+    size_t done = 0;
+    for (const std::string& relative : paths) {
+        std::string full, why;
+        if (assets.Resolve(relative, &full, &why)) {
+            if (EndsWith(full, ".wav") || EndsWith(full, ".ogg")) {
+                auto clip = std::make_shared<AudioClip>();
+                if (LoadAudioClip(full, clip.get(), nullptr)) out->sounds.emplace_back(full, clip);
+            } else if (EndsWith(full, ".json") && relative.rfind("clips/", 0) == 0) {
+                auto clip = std::make_shared<AnimationClip>();
+                if (LoadAnimationClip(full, clip.get(), nullptr))
+                    out->clips.emplace_back(full, clip);
+            }
+        }
+        progress->store(0.4f + 0.4f * float(++done) / float(paths.size()));
+    }
+
+    if (!shippedPath.empty()) {
+        out->shippedMesh = std::make_unique<NavMesh>();
+        std::string why;
+        if (ReadNavMeshFile(shippedPath, nullptr, *out->shippedMesh, &out->shippedKey, &why) !=
+            NavMeshFileResult::Loaded) {
+            out->log.push_back("navigation: shipped mesh " + shippedPath + " not read (" + why +
+                               ")");
+            out->shippedMesh.reset();
+        } else {
+            out->shippedPath = shippedPath;
+        }
+    }
+    progress->store(0.9f);
+    return out;
+}
+
+template <class T>
+bool Ready(const std::future<T>& f, float wait) {
+    return f.valid() && f.wait_for(std::chrono::duration<float>(wait)) == std::future_status::ready;
+}
+
+}  // namespace
+
+SceneLoader::SceneLoader(World& world)
+    : Subsystem(world), workerProgress_(std::make_shared<std::atomic<float>>(0.f)) {}
+
+SceneLoader::~SceneLoader() {
+    // The futures wait for their worker here, before the asset folder they read goes.
+    if (reading_.valid()) reading_.wait();
+    if (navigating_.valid()) navigating_.wait();
+}
+
+bool SceneLoader::ChangeScene(std::string name, TemplateRef screenTemplate) {
+    if (busy()) {
+        world().log().Write("loading: \"" + name + "\" refused, \"" + target_ +
+                            "\" is still loading");
+        return false;
+    }
+    target_ = std::move(name);
+    stage_ = Stage::Reading;
+    startedAt_ = world().time().time;
+    mainProgress_ = 0;
+    workerProgress_->store(0.f);
+    world().log().Write("loading: \"" + target_ + "\"");
+    if (screenTemplate) {
+        if (GameObject* s = world().Instantiate(screenTemplate, {}, {1, 0, 0, 0})) {
+            world().DontDestroyOnLoad(*s);
+            screen_ = s;
+        }
+    }
+    std::string shipped, why;
+    if (!world().assets().Resolve("nav/" + target_ + ".navmesh", &shipped, &why)) shipped.clear();
+    reading_ = std::async(std::launch::async, Prepare, world().assets().ScenePath(target_), shipped,
+                          std::ref(world().assets()), std::ref(world().types()), workerProgress_);
+    ShowProgress();
+    return true;
+}
+
+float SceneLoader::progress() const {
+    if (stage_ == Stage::Idle) return 0;
+    return std::max(workerProgress_->load(), mainProgress_);
+}
+
+void SceneLoader::ShowProgress() {
+    if (GameObject* s = screen_.get())
+        if (auto* slider = s->GetComponentInChildren<Slider>()) slider->SetValue(progress());
+}
+
+void SceneLoader::BeginFrame() {
+    switch (stage_) {
+        case Stage::Idle:
+            return;
+        case Stage::Reading: {
+            if (!Ready(reading_, paceSeconds)) break;
+            prepared_ = reading_.get();
+            for (auto& line : prepared_->log) world().log().Write(line);
+            if (!prepared_->faults.empty()) {
+                for (auto& f : prepared_->faults) world().log().Write(f);
+                world().log().Write("cannot load scene \"" + target_ + "\"");
+                Finish("failed");
+                return;
+            }
+            auto& audio = world().Service<AudioSystem>();
+            for (auto& [path, clip] : prepared_->sounds) audio.AdoptClip(path, clip);
+            auto& anim = world().Service<AnimationSystem>();
+            for (auto& [path, clip] : prepared_->clips) anim.AdoptClip(path, clip);
+            world().Service<NavigationSystem>().ExpectMesh();
+            world().LoadScene(target_, prepared_->file);  // built at the end of this frame
+            stage_ = Stage::Building;
+            break;
+        }
+        case Stage::Building:
+            break;  // SceneLoaded moves on
+        case Stage::Navigating:
+            if (!Ready(navigating_, paceSeconds)) break;
+            world().Service<NavigationSystem>().Adopt(navigating_.get());
+            Finish("done");
+            return;
+    }
+    ShowProgress();
+}
+
+// The objects are built and awake: now the mesh, from the shipped file when it is this
+// geometry's, else from the worker.
+void SceneLoader::SceneLoaded() {
+    if (stage_ != Stage::Building) return;
+    auto& nav = world().Service<NavigationSystem>();
+    if (world().sceneName() != target_) {  // another change came first: it makes its own mesh
+        nav.ExpectMesh(false);
+        nav.BuildFromScene();
+        Finish("replaced");
+        return;
+    }
+    mainProgress_ = 0.95f;
+    NavGeometry geometry;
+    if (nav.sceneWantsMesh()) geometry = GatherSceneGeometry(world());
+    const uint64_t key = geometry.empty() ? 0 : NavGeometryHash(geometry, nav.buildSettings);
+    if (geometry.empty() || (prepared_->shippedMesh && prepared_->shippedKey == key)) {
+        PreparedNavMesh mesh;
+        mesh.key = key;
+        if (!geometry.empty()) {
+            mesh.mesh = std::move(prepared_->shippedMesh);
+            mesh.source = NavMeshSource::Shipped;
+        }
+        nav.Adopt(std::move(mesh));
+        Finish("done");
+        return;
+    }
+    if (prepared_->shippedMesh)
+        world().log().Write("navigation: shipped mesh " + prepared_->shippedPath +
+                            " belongs to other geometry; making it anew");
+    stage_ = Stage::Navigating;
+    navigating_ = std::async(std::launch::async, PrepareNavMesh, std::move(geometry),
+                             nav.buildSettings, std::string(), nav.cacheDir());
+}
+
+void SceneLoader::Finish(const char* how) {
+    if (std::string(how) == "done") {
+        char line[160];
+        std::snprintf(line, sizeof line, "loading: \"%s\" %s in %.2f s", target_.c_str(), how,
+                      world().time().time - startedAt_);
+        world().log().Write(line);
+    }
+    if (GameObject* s = screen_.get()) world().Destroy(*s);
+    screen_ = nullptr;
+    prepared_.reset();
+    stage_ = Stage::Idle;
+    mainProgress_ = 0;
+}
+
+}  // namespace engine

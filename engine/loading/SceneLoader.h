@@ -1,0 +1,74 @@
+// Changing to a named scene behind a loading screen, while frames go on being drawn.
+//
+// ChangeScene(name) puts up the screen (a template cloned into a screen canvas that survives
+// the change) and hands the slow work to a worker thread: reading and parsing the scene
+// file, checking it, decoding the sounds and animation clips it and its templates name, and
+// reading the navigation mesh shipped with the scene. The main thread meanwhile runs the old
+// scene and the screen as usual. When the worker is done, the objects are built on the main
+// thread at the end of a frame (the world's scene change, without reading the file again);
+// the new scene's geometry is hashed and, when the shipped mesh belongs to it, that mesh is
+// taken at once; otherwise the worker reads the cache or builds the mesh while the screen
+// stays up and the new scene's agents wait. Then the screen goes.
+//
+// The worker never touches the world: it reads files and the asset folder's template cache
+// (locked) and gives its results back through a future that the main thread polls once a
+// frame. A broken scene is reported line by line and the current scene stays.
+#pragma once
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "engine/core/Fields.h"
+#include "engine/core/Ref.h"
+#include "engine/core/World.h"
+#include "engine/nav/NavigationSystem.h"
+
+namespace engine {
+
+struct PreparedScene;
+
+class SceneLoader : public Subsystem {
+  public:
+    explicit SceneLoader(World& world);
+    ~SceneLoader() override;
+    int order() const override { return -90; }  // right after input, before the behaviours
+
+    // A run with fixed frame times and no one watching (headless, tests) would tick thousands
+    // of frames while the worker reads: with a pace set, each loading frame also waits up to
+    // this long for the worker, as a frame of a real screen would take.
+    float paceSeconds = 0;
+
+    // Starts changing to the scene; false (with a log line) while another change is under way.
+    // `screen` is the loading screen's template; none shows no screen.
+    bool ChangeScene(std::string name, TemplateRef screen = {});
+
+    enum class Stage { Idle, Reading, Building, Navigating };
+    Stage stage() const { return stage_; }
+    bool busy() const { return stage_ != Stage::Idle; }
+    const std::string& target() const { return target_; }
+    // 0 to 1: what the screen's slider shows.
+    float progress() const;
+    // The loading screen's root while it shows.
+    GameObject* screen() const { return screen_.get(); }
+
+    void BeginFrame() override;
+    void SceneLoaded() override;
+
+  private:
+    void Finish(const char* how);
+    void ShowProgress();
+
+    Stage stage_ = Stage::Idle;
+    std::string target_;
+    ObjectRef screen_;
+    double startedAt_ = 0;
+    std::shared_ptr<std::atomic<float>> workerProgress_;
+    float mainProgress_ = 0;
+    std::future<std::shared_ptr<PreparedScene>> reading_;
+    std::shared_ptr<PreparedScene> prepared_;
+    std::future<PreparedNavMesh> navigating_;
+};
+
+}  // namespace engine
