@@ -45,7 +45,7 @@ seed clip assets/clips -name '*.json'
 seed wav assets/sounds
 seed ogg tests/fixtures/audio/tone-mono.ogg tests/fixtures/audio/tone-stereo.ogg
 seed heightmap tests/fixtures/terrain
-seed navcache "$work/generated/navcache"
+seed navcache "$work/generated/navcache" assets/nav
 seed font assets/fonts/DejaVuSans.ttf
 find "$work/corpus/clip" -type f ! -name '*.json' -delete
 
@@ -53,7 +53,7 @@ find "$work/corpus/clip" -type f ! -name '*.json' -delete
 max_len() {
   case "$1" in
     scene) echo 131072 ;; clip) echo 16384 ;; wav) echo 65536 ;; ogg) echo 16384 ;;
-    heightmap) echo 4096 ;; navcache) echo 262144 ;; font) echo 800000 ;;
+    heightmap) echo 4096 ;; navcache) echo 600000 ;; font) echo 800000 ;;
   esac
 }
 

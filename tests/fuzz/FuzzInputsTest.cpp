@@ -44,6 +44,7 @@ std::vector<fs::path> Seeds(const std::string& target) {
     if (target == "ogg") where = {{fixtures / "audio", ".ogg"}};
     if (target == "heightmap") where = {{fixtures / "terrain", ".png"}};
     if (target == "font") where = {{assets / "fonts", ".ttf"}};
+    if (target == "navcache") where = {{assets / "nav", ".navmesh"}};
     where.push_back({fixtures / "fuzz" / target, ""});
     std::vector<fs::path> files;
     for (auto& [dir, ext] : where) {
