@@ -8,6 +8,7 @@
 
 #include "app/Arguments.h"
 #include "app/Autoplay.h"
+#include "app/Bundle.h"
 #include "app/Play.h"
 #include "app/Signals.h"
 #include "engine/ads/Ads.h"
@@ -41,6 +42,7 @@ const char* kUsage =
     "                 through the head and the touch, and prints\n"
     "                 one line: seconds, frames, kills, health, ammunition, faults, outcome\n"
     "  check FILE...  report every fault of scene or template files; exit 1 if any\n"
+    "%s"
     "  --help         show this text\n"
     "  --version      show the version\n"
     "\n"
@@ -49,7 +51,8 @@ const char* kUsage =
     "  --data-dir DIR where the settings are kept (also DEADGAZE_DATA_DIR)\n"
     "  --log FILE     also append the log to FILE\n"
     "  --shots DIR    write screenshots (PNG) into DIR\n"
-    "  --shot-every S a screenshot every S seconds of game time\n";
+    "  --shot-every S a screenshot every S seconds of game time\n"
+    "  --bundle-url U fetch the more-games bundle from U instead of the configured URL\n";
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "deadgaze: %s (see deadgaze --help)\n", problem.c_str());
@@ -85,6 +88,7 @@ struct Options {
     std::string shotsDir;
     double shotEvery = 0;
     std::string logFile;
+    std::string bundleUrl;
 };
 
 // The options that take a number, each read as its own type with its range.
@@ -216,6 +220,7 @@ bool SetUpWorld(engine::World& world, const Options& o, const std::string& scene
     OpenSettings(world, o);
     game::RegisterTypes(world.types());
     game::ConnectEngine(world);
+    ApplyBundleUrl(world, o.bundleUrl);
     std::error_code ec;
     if (!fs::is_regular_file(world.assets().ScenePath(scene), ec)) {
         Usage("no scene \"" + scene + "\" in " + world.assets().root());
@@ -266,6 +271,7 @@ int RunHeadless(const Options& o) {
     OpenSettings(world, o);
     game::RegisterTypes(world.types());
     game::ConnectEngine(world);
+    ApplyBundleUrl(world, o.bundleUrl);
     std::error_code ec;
     if (!fs::is_regular_file(world.assets().ScenePath(o.scene), ec))
         return Usage("no scene \"" + o.scene + "\" in " + world.assets().root());
@@ -283,12 +289,16 @@ int RunHeadless(const Options& o) {
 
 }  // namespace
 
-int Main(const std::vector<std::string>& args) {
+int Main(const std::vector<std::string>& allArgs) {
+    if (!allArgs.empty() && allArgs[0] == "bundle") return BundleCommand(allArgs);
     Options o;
+    std::string urlProblem;
+    const std::vector<std::string> args = TakeBundleUrl(allArgs, &o.bundleUrl, &urlProblem);
+    if (!urlProblem.empty()) return Usage(urlProblem);
     if (std::string problem = Parse(args, &o); !problem.empty()) return Usage(problem);
     InstallStopSignals();
     if (o.command == "--help") {
-        std::fputs(kUsage, stdout);
+        std::printf(kUsage, kBundleUsage);
         return 0;
     }
     if (o.command == "--version") {

@@ -17,6 +17,7 @@ void RegisterTypes(engine::TypeRegistry& types) {
     RegisterZombieTypes(types);
     RegisterAdsTypes(types);
     RegisterMenuTypes(types);
+    RegisterPromotionTypes(types);
 }
 
 }  // namespace game

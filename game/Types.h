@@ -17,5 +17,6 @@ void RegisterEnvironmentTypes(engine::TypeRegistry& types);   // environment/
 void RegisterZombieTypes(engine::TypeRegistry& types);        // zombies/
 void RegisterAdsTypes(engine::TypeRegistry& types);           // ads/
 void RegisterMenuTypes(engine::TypeRegistry& types);          // menu/
+void RegisterPromotionTypes(engine::TypeRegistry& types);     // promotion/
 
 }  // namespace game

@@ -1,6 +1,7 @@
 // Writes every sound of the game as a mono 16-bit WAV file at 22050 Hz: shots, fly-bys, clicks,
 // reloads, blood hits, zombie voices, swooshes, footsteps, impacts, thunder, explosions, a
-// rotor, a siren, the countdown's beep, a fire and two music loops.
+// rotor, a siren, the countdown's beep, a fire, the bottles' throw and burst, the boss's steps,
+// roars and hammer, the lightning's crack, a rain loop and two music loops.
 // Everything is synthesised here from noise, oscillators and envelopes with one fixed seed, so
 // the files are the same on every machine and no sound comes from anywhere else.
 //
@@ -183,6 +184,36 @@ Samples SledgeImpact() {
     return s;
 }
 
+Samples Thunder();
+
+// Glass breaking: a sharp crack and a shower of short, bright, randomly pitched tinkles.
+Samples Shatter(uint64_t seed) {
+    Samples s = Burst(seed, 0.6, 0.04, 11000, 180, 0.3);
+    Noise n(seed + 1);
+    for (int k = 0; k < 26; ++k) {
+        const double at = 0.01 + 0.35 * (0.5 + 0.5 * n.White()) * (0.5 + 0.5 * n.White());
+        const double hz = 2600 + 3400 * (0.5 + 0.5 * n.White());
+        Samples tinkle(size_t(0.09 * kRate));
+        for (size_t i = 0; i < tinkle.size(); ++i) {
+            double t = double(i) / kRate;
+            tinkle[i] = (std::sin(2 * kPi * hz * t) + 0.4 * std::sin(2 * kPi * hz * 2.7 * t)) *
+                        Env(t, 0.0005, 0.02);
+        }
+        Mix(s, tinkle, at, 0.35);
+    }
+    return s;
+}
+
+// The boss's hammer on the ground: a deep boom, the ground's rumble and falling clods.
+Samples HammerImpact() {
+    Samples s = Burst(81, 1.6, 0.3, 3000, 32, 1.6);
+    Samples rumble = Thunder();
+    rumble.resize(size_t(1.6 * kRate));
+    Mix(s, rumble, 0.02, 0.5);
+    Mix(s, Whoosh(82, 0.9, 2200, 400), 0.15, 0.35);
+    return s;
+}
+
 Samples Thunder() {
     Noise n(41);
     Samples s(size_t(3.5 * kRate));
@@ -281,6 +312,53 @@ Samples Fire() {
     return s;
 }
 
+// The crack of a near strike, short enough to end within the quarter second its flash lasts.
+Samples ThunderClap() {
+    Samples s = Burst(43, 0.24, 0.035, 9000, 48, 0.9);
+    Noise n(44);
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / kRate;
+        // Crackle: sparse spikes thinning out, and a fade to silence by the end.
+        if (n.White() > 0.97 - 0.2 * t) s[i] += 0.8 * n.White() * Env(t, 0.001, 0.05);
+        s[i] *= std::min(1.0, (0.24 - t) / 0.03);
+    }
+    return s;
+}
+
+// Steady rain in a loop of whole seconds: hissing noise, a soft roar below it and single drops
+// ticking on leaves and roofs. The tail is faded into the head, so it repeats without a seam.
+Samples Rain(double seconds) {
+    const double fade = 0.5;
+    Noise n(91);
+    Samples hiss(size_t((seconds + fade) * kRate)), roar(hiss.size());
+    for (size_t i = 0; i < hiss.size(); ++i) {
+        hiss[i] = n.White();
+        roar[i] = n.White();
+    }
+    LowPass(hiss, [](double) { return 7000.0; });
+    HighPass(hiss, 1200);
+    LowPass(roar, [](double) { return 500.0; });
+    Samples s(hiss.size());
+    for (size_t i = 0; i < s.size(); ++i) s[i] = 0.5 * hiss[i] + 0.9 * roar[i];
+    for (int d = 0; d < int(40 * seconds); ++d) {
+        double at = (n.White() * 0.5 + 0.5) * seconds;
+        double hz = 1800 + 1500 * (n.White() * 0.5 + 0.5);
+        Samples drop(size_t(0.03 * kRate));
+        for (size_t i = 0; i < drop.size(); ++i) {
+            double t = double(i) / kRate;
+            drop[i] = std::sin(2 * kPi * hz * t * (1 - 4 * t)) * Env(t, 0.0005, 0.006);
+        }
+        Mix(s, drop, at, 0.25 + 0.2 * n.White());
+    }
+    const size_t loop = size_t(seconds * kRate), over = size_t(fade * kRate);
+    Samples out(s.begin(), s.begin() + long(loop));
+    for (size_t i = 0; i < over; ++i) {
+        double k = double(i) / double(over);
+        out[i] = out[i] * k + s[loop + i] * (1 - k);
+    }
+    return out;
+}
+
 // A dark drone loop in whole cycles, so it repeats without a seam: a minor chord over a
 // pulse, `bpm` beats of a drum.
 Samples Music(uint64_t seed, double seconds, const std::vector<double>& chordHz, double bpm) {
@@ -373,6 +451,14 @@ const std::vector<Sound>& Sounds() {
         {"beep", [] { return Beep(); }},
         {"siren", [] { return Siren(); }},
         {"fire", [] { return Fire(); }},
+        {"bottlethrow", [] { return Whoosh(91, 0.5, 1800, 500); }},
+        {"bottleburst", [] { return Shatter(92); }},
+        {"bossfoot", [] { return Footstep(93, 400, 38, 0.4); }},
+        {"bossroar", [] { return Voice(94, 2.4, 48, -0.35, 1.0, 1000); }},
+        {"bossgroan", [] { return Voice(95, 2.0, 58, -0.2, 0.8, 700); }},
+        {"hammerimpact", [] { return HammerImpact(); }},
+        {"thunderclap", [] { return ThunderClap(); }},
+        {"rain", [] { return Rain(4.0); }},
         {"music1",
          [] {
              return Music(81, 6.0, {55, 65.4, 82.4, 110}, 96);

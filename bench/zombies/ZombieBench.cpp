@@ -2,7 +2,10 @@
 // the level (agent, clips, voice, hit reaction, camera shake, body capsule with its trigger,
 // two strike volumes) chase the player round its ring, strike when they reach it, and the
 // player's trigger counts the strike volumes that touch it. The ground is in the physics world,
-// so the player's ray can hit it. No rendering.
+// so the player's ray can hit it. One in ten is a running bottle thrower and one in ten a
+// standing one (their bottles in the hand show and hide; the flying bottles, clones of the
+// scene's spawners, are not part of the behaviours measured here), and the last zombie is the
+// final boss with its two aims and its end-game check. No rendering.
 //
 // Figures per frame of 1/60 s, over 600 frames after 60 of warm-up:
 //   behaviours_ms   the Update and after-update phases of the zombies' behaviours alone,
@@ -33,6 +36,8 @@
 #include "game/level/StageManager.h"
 #include "game/player/CameraShake.h"
 #include "game/player/PlayerHealth.h"
+#include "game/zombies/FinalBossLife.h"
+#include "game/zombies/SmoothLookAT.h"
 #include "game/zombies/ZombieLife.h"
 #include "game/zombies/ZombieLogic.h"
 
@@ -107,7 +112,16 @@ void Kinematic(GameObject& o) {
     body.useGravity = false;
 }
 
-void MakeZombie(GameObject& o, int i, const chase::Workload& work,
+enum class Kind { Chaser, RunningThrower, StandingThrower, Boss };
+
+Kind KindOf(int i, int n) {
+    if (i == n - 1) return Kind::Boss;
+    if (i % 10 == 5) return Kind::RunningThrower;
+    if (i % 10 == 8) return Kind::StandingThrower;
+    return Kind::Chaser;
+}
+
+void MakeZombie(GameObject& o, int i, Kind kind, GameObject& player, const chase::Workload& work,
                 const std::vector<std::shared_ptr<AnimationClip>>& clips,
                 const AudioClipRef& sound) {
     const float radius = work.doc["agent_capsule"]["radius"].get<float>();
@@ -132,11 +146,31 @@ void MakeZombie(GameObject& o, int i, const chase::Workload& work,
     sense.SetTrigger(true);
 
     auto& z = o.AddComponent<game::ZombieLogic>();
-    o.AddComponent<game::ZombieLife>();
-    z.RandomMoves = true;
-    z.Bottle = i % 4 == 1;
-    z.SledgeHammer = i % 7 == 3;
+    auto& life = o.AddComponent<game::ZombieLife>();
+    z.RandomMoves = kind != Kind::Boss;
+    z.Bottle = i % 4 == 1 && kind == Kind::Chaser;
+    z.SledgeHammer = (i % 7 == 3 && kind == Kind::Chaser) || kind == Kind::Boss;
     z.Bottle = z.Bottle && !z.SledgeHammer;
+    if (kind == Kind::RunningThrower || kind == Kind::StandingThrower) {
+        z.BottleStanding = true;
+        z.Stopped = kind == Kind::StandingThrower;
+        z.target = {&player};
+        GameObject& spine = o.world().CreateObject("Spine", &o.transform());
+        spine.transform().SetLocalPosition({0, 1.1f, 0});
+        z.upperBody = &spine;
+        z.BottleMesh = &o.world().CreateObject("BottleMesh", &spine.transform());
+    }
+    if (kind == Kind::Boss) {
+        z.BigZombie = true;
+        z.target = {&player};
+        life.BigZombie = true;
+        for (auto* holder : {&z.LookHolder, &z.HeadHolder}) {
+            GameObject& aim = o.world().CreateObject("Aim", &o.transform());
+            aim.AddComponent<game::SmoothLookAT>().SetEnabled(false);
+            *holder = &aim;
+        }
+        o.AddComponent<game::FinalBossLife>();
+    }
     z.ZombieVoices = {sound, sound, sound};
     z.HitSwooshes = {sound, sound};
     z.ZombieFoot = z.ZombieDead = z.SledgeImpact = sound;
@@ -182,6 +216,8 @@ void BM_ZombiesChase(benchmark::State& state) {
         // The zombies read the rig's health; its own rules (damage, game over) stay off.
         player.AddComponent<game::PlayerHealth>().SetEnabled(false);
         world.CreateObject("Main Camera", &player.transform());
+        world.CreateObject("EndGame", &world.CreateObject("Objectives").transform())
+            .SetActive(false);
         auto& stage = world.CreateObject("StageManager").AddComponent<game::StageManager>();
         stage.ActivePlayer = &player;
         stage.SetEnabled(false);
@@ -193,7 +229,7 @@ void BM_ZombiesChase(benchmark::State& state) {
             const chase::AgentSpec& spec = work.agents[size_t(i)];
             GameObject& o = world.CreateObject("Zombie");
             o.transform().SetPosition({spec.x, work.Height(spec.x, spec.z), spec.z});
-            MakeZombie(o, i, work, clips, sound);
+            MakeZombie(o, i, KindOf(i, n), player, work, clips, sound);
         }
         auto& end = world.CreateObject("Clock").AddComponent<PhaseMark>();
         std::vector<game::ZombieLogic*> zombies = world.FindObjectsOfType<game::ZombieLogic>();

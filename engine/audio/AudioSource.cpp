@@ -102,6 +102,9 @@ void AudioSource::SetTime(float seconds) {
 }
 
 void AudioSource::OnEnable() {
+    // Room for the one-shots a busy source overlaps (footsteps under swings under cries), so
+    // that playing them in a running level allocates nothing.
+    oneShots_.reserve(kReservedOneShots);
     world().Service<AudioSystem>().Add(*this);
     if (playOnAwake && clip) Play();
 }

@@ -58,6 +58,7 @@ class AudioSource : public Component {
     void Advance(float dt, AudioDevice& device);
 
   private:
+    static constexpr size_t kReservedOneShots = 8;
     struct Voice {
         std::shared_ptr<const AudioClip> clip;
         float time = 0;

@@ -61,6 +61,7 @@ std::shared_ptr<const Template> Assets::LoadTemplate(std::string_view name, Type
     auto t = std::make_shared<Template>();
     templates_[key] = t;
     *t = ReadTemplate(key, full, types, *this);
+    t->assetRoot = root_;
     return t;
 }
 

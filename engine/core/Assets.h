@@ -22,6 +22,9 @@ struct Template {
     std::string file;
     nlohmann::json root;
     std::vector<std::string> faults;  // empty when the template is sound
+    // The asset folder its paths and nested templates are read against (a downloaded
+    // bundle's own folder, say); empty for the world's.
+    std::string assetRoot;
 };
 
 class Assets {

@@ -677,7 +677,11 @@ Template ReadTemplate(const std::string& name, const std::string& path, TypeRegi
 
 GameObject* BuildTemplate(World& world, const Template& t, glm::vec3 position, glm::quat rotation,
                           Transform* parent, std::vector<std::string>* faults) {
-    Loader l(world.types(), world.assets(), &world);
+    // A template from another folder (a bundle's) finds its pictures and nested templates there.
+    Assets own;
+    const bool foreign = !t.assetRoot.empty() && t.assetRoot != world.assets().root();
+    if (foreign) own.SetRoot(t.assetRoot);
+    Loader l(world.types(), foreign ? own : world.assets(), &world);
     std::vector<NodeSpec> roots(1);
     std::vector<GameObject*> built;
     bool ok = l.Expand(t.root, t.file, "", "", &roots[0]) && l.faults.empty();

@@ -11,9 +11,15 @@
 // Sequence runs it at once and continues when it ends. A sequence ends after its last step,
 // when stopped, or when its behaviour's object is destroyed; it keeps running while the object
 // is inactive.
+//
+// Starting a sequence in a steady frame allocates nothing: coroutine frames come from a pool
+// of blocks by size class, and the runner reuses the bookkeeping of ended sequences. Like the
+// sequences themselves, a world's frames belong to the thread that runs it; the pool is shared
+// by every world of the process, behind a lock.
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -76,6 +82,10 @@ class [[nodiscard]] Sequence {
     struct ChildAwaiter;
 
     struct promise_type {
+        // Coroutine frames are drawn from the frame pool (SequenceFrames).
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
+
         SequenceState* state = nullptr;
         std::coroutine_handle<> continuation;
         Sequence get_return_object() { return Sequence(Handle::from_promise(*this)); }
@@ -127,6 +137,27 @@ inline Sequence::ChildAwaiter Sequence::promise_type::await_transform(Sequence&&
     return ChildAwaiter{std::move(child), state};
 }
 
+// The pool of coroutine frames: blocks of a few size classes, kept for reuse once freed.
+// Frames larger than the biggest class come from the heap each time.
+struct SequenceFrames {
+    static constexpr std::size_t kGranule = 64;
+    static constexpr std::size_t kClasses = 32;    // up to 2 KiB
+    static constexpr std::size_t kFirstSlab = 16;  // blocks made at once for an empty class
+    static constexpr std::size_t kMostSlab = 256;
+    static void* Take(std::size_t size);
+    static void Give(void* frame, std::size_t size) noexcept;
+    // Blocks the pool has made and blocks waiting for reuse, for tests and benchmarks.
+    static std::size_t made();
+    static std::size_t spare();
+};
+
+inline void* Sequence::promise_type::operator new(std::size_t size) {
+    return SequenceFrames::Take(size);
+}
+inline void Sequence::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    SequenceFrames::Give(frame, size);
+}
+
 // Runs the world's sequences: started by behaviours, resumed once a frame.
 class SequenceRunner {
   public:
@@ -139,6 +170,9 @@ class SequenceRunner {
     // the caller, like any fault of the calling callback.
     void Start(Behaviour& owner, Sequence sequence, const char* name = "sequence");
     void StopAll(Behaviour& owner);
+    // Makes room for `count` more sequences running at once, so that starting them later
+    // allocates no bookkeeping (their frames come from SequenceFrames).
+    void Reserve(size_t count);
     // Resumes every sequence whose wait is over; a fault ends its sequence and goes to the
     // reporter.
     void ResumeDue();
@@ -153,8 +187,10 @@ class SequenceRunner {
     bool Due(const SequenceState& s) const;
     void Resume(SequenceState& s);  // rethrows the sequence's fault
     void Compact();
+    static constexpr size_t kStateBatch = 16;  // bookkeeping made at once when none is spare
     const Time& time_;
     std::vector<std::unique_ptr<SequenceState>> states_;
+    std::vector<std::unique_ptr<SequenceState>> spare_;  // bookkeeping of ended sequences
     FaultReporter reporter_;
 };
 

@@ -357,6 +357,22 @@ GameObject* World::Instantiate(const TemplateRef& t, glm::vec3 position, glm::qu
     return o;
 }
 
+GameObject* World::Instantiate(const TemplateRef& t) {
+    if (!t) throw SceneFault("cannot clone a missing template");
+    glm::vec3 position(0.f), euler(0.f);
+    const nlohmann::json& root = t.get()->root;
+    auto read = [&root](const char* key, glm::vec3* out) {
+        if (!root.is_object() || !root.contains(key)) return;
+        const nlohmann::json& v = root[key];
+        if (v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() &&
+            v[2].is_number())
+            *out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+    };
+    read("position", &position);
+    read("rotation", &euler);
+    return Instantiate(t, position, Euler(euler), nullptr);
+}
+
 void World::LoadScene(std::string name) {
     pendingScene_ = std::move(name);
     pendingFile_ = nullptr;

@@ -107,6 +107,8 @@ class World {
     // template throws SceneFault (its faults go to the log first).
     GameObject* Instantiate(const TemplateRef& t, glm::vec3 position, glm::quat rotation,
                             Transform* parent = nullptr);
+    // Clones a template where the template itself stands, with no parent.
+    GameObject* Instantiate(const TemplateRef& t);
 
     // --- scenes ----------------------------------------------------------------------
     // Asks for a scene change; it happens at the end of the current frame.

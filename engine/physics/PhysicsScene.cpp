@@ -1215,6 +1215,9 @@ struct PhysicsScene::Impl {
     // Declared last, so their Bullet objects leave the world before it goes.
     std::vector<std::unique_ptr<BodySlot>> bodies;
     std::vector<std::unique_ptr<ColliderSlot>> colliders;
+    // Records of removed colliders, emptied, for the next collider switched on: strike
+    // volumes come and go every few seconds.
+    std::vector<std::unique_ptr<ColliderSlot>> spareColliders;
 };
 
 // ---- PhysicsScene ----------------------------------------------------------------------
@@ -1307,9 +1310,24 @@ void PhysicsScene::ReadSettings(const nlohmann::json& settings) {
     SetGravity(g);
 }
 
+void PhysicsScene::ReserveColliders(size_t count) {
+    // Either list may come to hold every record there is room for.
+    const size_t total = impl_->colliders.size() + impl_->spareColliders.size() + count;
+    impl_->colliders.reserve(total);
+    impl_->spareColliders.reserve(total);
+    for (size_t i = 0; i < count; ++i)
+        impl_->spareColliders.push_back(std::make_unique<ColliderSlot>());
+}
+
 void PhysicsScene::Add(Collider& c) {
     if (c.slot_) return;
-    auto s = std::make_unique<ColliderSlot>();
+    std::unique_ptr<ColliderSlot> s;
+    if (impl_->spareColliders.empty()) {
+        s = std::make_unique<ColliderSlot>();
+    } else {
+        s = std::move(impl_->spareColliders.back());
+        impl_->spareColliders.pop_back();
+    }
     s->collider = &c;
     s->moved = c.moved_;
     s->kind = KindOf(c);
@@ -1325,7 +1343,12 @@ void PhysicsScene::Remove(Collider& c) {
     impl_->EndContacts(s->id);
     impl_->Detach(*s);
     c.slot_ = nullptr;
-    std::erase_if(impl_->colliders, [s](const auto& p) { return p.get() == s; });
+    auto& all = impl_->colliders;
+    auto at = std::find_if(all.begin(), all.end(), [s](const auto& p) { return p.get() == s; });
+    if (at == all.end()) return;
+    *s = ColliderSlot{};
+    impl_->spareColliders.push_back(std::move(*at));
+    all.erase(at);
 }
 
 void PhysicsScene::Add(Rigidbody& b) {

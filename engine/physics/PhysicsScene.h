@@ -95,6 +95,10 @@ class PhysicsScene : public Subsystem {
     void FixedStep(float dt) override;
     void SceneLoading(const nlohmann::json& settings) override;
 
+    // Makes room for `count` more colliders in the scene at once, so that switching them on
+    // later (a zombie's strike volumes) allocates no record.
+    void ReserveColliders(size_t count);
+
     // Used by the components.
     void Add(Collider& c);
     void Remove(Collider& c);

@@ -90,6 +90,7 @@ void Light::Describe(Type<Light>& t) {
     t.field("spotAngle", &Light::spotAngle);
     t.field("color", &Light::color);
     t.field("shadows", &Light::shadows);
+    t.field("skyFlash", &Light::skyFlash);
 }
 
 void Light::OnEnable() {

@@ -28,9 +28,9 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
 layout(location = 3) in float aBone;
-uniform mat4 uModel;
+uniform mat4 uModel[32];  // one per instance of the draw
+uniform vec4 uColor[32];  // and its base colour
 uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
 uniform mat4 uLightViewProj;
 uniform int uSkinned;
 uniform mat4 uBones[12];
@@ -38,12 +38,14 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vShadow;
+flat out vec4 vColor;
 void main() {
+    vColor = uColor[gl_InstanceID];
     // A jointed body's vertex lies in its bone's frame; the bone's matrix places it.
-    mat4 model = uSkinned == 1 ? uBones[int(aBone + 0.5)] : uModel;
+    mat4 model = uSkinned == 1 ? uBones[int(aBone + 0.5)] : uModel[gl_InstanceID];
     vec4 w = model * vec4(aPos, 1.0);
     vWorld = w.xyz;
-    vNormal = uSkinned == 1 ? mat3(model) * aNormal : uNormalMat * aNormal;
+    vNormal = uSkinned == 1 ? mat3(model) * aNormal : transpose(inverse(mat3(model))) * aNormal;
     vUV = aUV;
     vShadow = uLightViewProj * w;
     gl_Position = uViewProj * w;
@@ -51,7 +53,6 @@ void main() {
 )";
 
 const char* kLitFragment = R"(
-uniform vec4 uColor;
 uniform sampler2D uTex;
 uniform vec2 uTexOffset;
 uniform int uLit;
@@ -77,6 +78,7 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vShadow;
+flat in vec4 vColor;
 out vec4 fragColor;
 
 float Shadow() {
@@ -99,7 +101,7 @@ vec3 Shade(vec3 n, vec3 v, vec3 l, vec3 light, vec3 diffuse, vec3 specular, floa
 }
 
 void main() {
-    vec4 base = uColor * texture(uTex, vUV + uTexOffset);
+    vec4 base = vColor * texture(uTex, vUV + uTexOffset);
     vec3 c = base.rgb;
     if (uLit == 1) {
         vec3 n = normalize(vNormal);
@@ -121,7 +123,7 @@ void main() {
             c += Shade(n, v, l, uPointColor[i] * att, diffuse, specular, shininess);
         }
     }
-    c += uEmission;
+    c += uEmission * texture(uTex, vUV + uTexOffset).rgb;  // the main texture is the glow's too
     if (uFog == 1) {
         float d = length(uCamPos - vWorld) * uFogDensity;
         c = mix(uFogColor, c, exp(-d * d));
@@ -165,6 +167,7 @@ uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform int uFog;
 uniform vec3 uFogColor;
+uniform vec3 uFlash;
 in vec2 vNdc;
 out vec4 fragColor;
 void main() {
@@ -174,6 +177,7 @@ void main() {
     float y = dir.y;
     vec3 c = y > 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uGround, pow(-y, 0.4));
     if (uFog == 1) c = mix(c, uFogColor, 0.8 * (1.0 - abs(y)));
+    c += uFlash * (y > 0.0 ? 0.6 + 0.4 * y : 0.3);  // lightning lights the clouds most
     fragColor = vec4(c, 1.0);
 }
 )";

@@ -1,6 +1,8 @@
 // A light of the scene: the sun (directional), a lamp or the muzzle flash (point), a
 // flashlight (spot). The renderer uses the strongest directional light and the nearest few
 // point and spot lights of each object; a light with intensity 0 or disabled gives nothing.
+// A light with `skyFlash` also lights the sky and the haze while it is on (its colour times
+// its intensity times skyFlash): lightning is a light that flashes the sky with it.
 #pragma once
 
 #include "engine/core/Registry.h"
@@ -29,6 +31,7 @@ class Light : public Component {
     float spotAngle = 30.f;  // spot: full cone angle, degrees
     Color color;
     LightShadows shadows = LightShadows::None;  // directional lights cast them
+    float skyFlash = 0.f;
 
     static void Describe(Type<Light>& t);
 

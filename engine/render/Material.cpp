@@ -18,6 +18,15 @@ const char* ShaderKindName(ShaderKind k) {
     return "?";
 }
 
+const Material& DefaultUiMaterial() {
+    static const Material m = [] {
+        Material ui(ShaderKind::Unlit, Color{1, 1, 1, 1});
+        ui.name = "Default UI Material";
+        return ui;
+    }();
+    return m;
+}
+
 void Material::SetFloat(std::string_view property, float value) {
     floats_.insert_or_assign(std::string(property), value);
 }

@@ -69,6 +69,11 @@ class Material {
 
 using MaterialRef = std::shared_ptr<Material>;
 
+// What a canvas element without a material of its own draws with: unlit white, tinted by the
+// element's colour, with the canvas's usual depth test (none on the screen, less-or-equal in
+// the world). Copy it to give an element a material of its own.
+const Material& DefaultUiMaterial();
+
 // The world's loaded material assets, so every reference to a file shares one Material.
 class MaterialLibrary : public Subsystem {
   public:

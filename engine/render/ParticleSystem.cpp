@@ -5,6 +5,7 @@
 
 #include "engine/core/Registry.h"
 #include "engine/core/World.h"
+#include "engine/render/NamedValue.h"
 #include "engine/render/RenderScene.h"
 
 namespace engine {
@@ -34,6 +35,17 @@ void FieldTraits<ParticleBurst>::Read(const nlohmann::json& j, ParticleBurst& f,
     }
 }
 
+void FieldTraits<ParticleShape>::Read(const nlohmann::json& j, ParticleShape& f, FieldReader& r) {
+    render_detail::ReadNamed(j, f, r, {{"Cone", ParticleShape::Cone}, {"Box", ParticleShape::Box}});
+}
+
+void FieldTraits<ParticleRenderMode>::Read(const nlohmann::json& j, ParticleRenderMode& f,
+                                           FieldReader& r) {
+    render_detail::ReadNamed(
+        j, f, r,
+        {{"Billboard", ParticleRenderMode::Billboard}, {"Stretch", ParticleRenderMode::Stretch}});
+}
+
 void ParticleSystem::Describe(Type<ParticleSystem>& t) {
     t.field("duration", &ParticleSystem::duration, Limit{0, 3600});
     t.field("loop", &ParticleSystem::loop);
@@ -48,6 +60,11 @@ void ParticleSystem::Describe(Type<ParticleSystem>& t) {
     t.field("maxParticles", &ParticleSystem::maxParticles, Limit{0, kMaxParticleCount});
     t.field("shapeAngle", &ParticleSystem::shapeAngle);
     t.field("shapeRadius", &ParticleSystem::shapeRadius, Limit{0, 1000});
+    t.field("shape", &ParticleSystem::shape);
+    t.field("shapeBox", &ParticleSystem::shapeBox);
+    t.field("followRange", &ParticleSystem::followRange);
+    t.field("renderMode", &ParticleSystem::renderMode);
+    t.field("lengthScale", &ParticleSystem::lengthScale);
     t.method("Play", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Play));
     t.method("Stop", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Stop));
 }
@@ -98,7 +115,12 @@ void ParticleSystem::Spawn() {
     float phi = rnd.Float(0.f, 6.2831853f);
     float s = std::sqrt(std::max(0.f, 1.f - z * z));
     glm::vec3 local(s * std::cos(phi), s * std::sin(phi), z);
-    glm::vec3 offset = shapeRadius > 0 ? rnd.InsideUnitSphere() * shapeRadius : glm::vec3(0.f);
+    glm::vec3 offset(0.f);
+    if (shape == ParticleShape::Box)
+        offset = glm::vec3(rnd.Float(-0.5f, 0.5f), rnd.Float(-0.5f, 0.5f), rnd.Float(-0.5f, 0.5f)) *
+                 shapeBox;
+    else if (shapeRadius > 0)
+        offset = rnd.InsideUnitSphere() * shapeRadius;
     Particle p;
     p.position = t.position() + t.rotation() * offset;
     p.velocity = t.rotation() * local * startSpeed;
@@ -120,6 +142,19 @@ void ParticleSystem::Simulate(float dt) {
         particles_[kept++] = p;
     }
     particles_.resize(kept);
+    if (followRange > 0) {
+        glm::vec3 at = transform().position();
+        auto wrap = [r = followRange](float& x, float centre) {
+            if (x - centre > r)
+                x -= 2 * r * std::ceil((x - centre - r) / (2 * r));
+            else if (centre - x > r)
+                x += 2 * r * std::ceil((centre - x - r) / (2 * r));
+        };
+        for (Particle& p : particles_) {
+            wrap(p.position.x, at.x);
+            wrap(p.position.z, at.z);
+        }
+    }
     if (!playing_ || !emitting_) return;
 
     float end = time_ + dt;

@@ -7,6 +7,11 @@
 // lets the living particles finish; both reach the systems on child objects too, as an effect
 // is often several systems under one object. A system with playOnAwake plays whenever its
 // object becomes active.
+//
+// Rain round the player is one system on the rig: a box of drops falling from above
+// (shape "Box"), kept within `followRange` of the emitter across the ground (a drop left behind
+// by a walking player is carried to the far side, so the field follows without new particles)
+// and drawn as streaks along their motion (renderMode "Stretch").
 #pragma once
 
 #include <glm/vec3.hpp>
@@ -25,6 +30,20 @@ template <>
 struct FieldTraits<ParticleBurst> {
     static const char* Kind() { return "a burst {\"time\": s, \"count\": n}"; }
     static void Read(const nlohmann::json& j, ParticleBurst& f, FieldReader& r);
+};
+
+enum class ParticleShape { Cone, Box };
+enum class ParticleRenderMode { Billboard, Stretch };
+
+template <>
+struct FieldTraits<ParticleShape> {
+    static const char* Kind() { return "\"Cone\" or \"Box\""; }
+    static void Read(const nlohmann::json& j, ParticleShape& f, FieldReader& r);
+};
+template <>
+struct FieldTraits<ParticleRenderMode> {
+    static const char* Kind() { return "\"Billboard\" or \"Stretch\""; }
+    static void Read(const nlohmann::json& j, ParticleRenderMode& f, FieldReader& r);
 };
 
 struct Particle {
@@ -50,7 +69,14 @@ class ParticleSystem : public Component {
     std::vector<ParticleBurst> bursts;
     int maxParticles = 1000;
     float shapeAngle = 25.f;  // emission cone about the object's forward, degrees
-    float shapeRadius = 0.f;  // emission from within this radius of the object
+    float shapeRadius = 0.f;  // cone: emission from within this radius of the object
+    ParticleShape shape = ParticleShape::Cone;
+    glm::vec3 shapeBox{1.f};  // box: emission from within this box about the object, its own axes
+    // Above 0: particles stay within this distance of the emitter along the world's x and z,
+    // a particle beyond it moving to the far side of the square.
+    float followRange = 0.f;
+    ParticleRenderMode renderMode = ParticleRenderMode::Billboard;
+    float lengthScale = 1.f;  // stretch: a streak as long as the distance of this many seconds
 
     static void Describe(Type<ParticleSystem>& t);
 

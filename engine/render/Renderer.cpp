@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <string_view>
+#include <tuple>
 
 #include "engine/render/Camera.h"
 #include "engine/render/Gpu.h"
@@ -39,10 +40,52 @@ using render_detail::Program;
 namespace {
 
 constexpr int kMaxLocalLights = 4;
+constexpr size_t kMaxInstances = 32;  // the lit shader's uModel and uColor arrays
 
 glm::vec3 Rgb(Color c) {
     return {c.r, c.g, c.b};
 }
+
+// What the lit shader reads of a material, so two materials that would draw the same can share
+// a call whatever else they hold. The base colour is given per instance, so it does not part
+// them: zombies in shirts of every shade still share their calls.
+struct Look {
+    bool lit = true;
+    Color color;
+    std::string_view texture;
+    float metallic = 0, gloss = 0.5f;
+    glm::vec3 emission{0.f};
+    glm::vec2 offset{0.f};
+    auto Tied() const {
+        return std::tie(lit, texture, metallic, gloss, emission.x, emission.y, emission.z, offset.x,
+                        offset.y);
+    }
+    bool operator==(const Look& o) const { return Tied() == o.Tied(); }
+    bool operator<(const Look& o) const { return Tied() < o.Tied(); }
+};
+
+Look LookOf(const Material& m) {
+    Look k;
+    k.lit = m.shader != ShaderKind::Unlit;
+    k.color = m.color;
+    k.texture = m.mainTexture;
+    k.metallic = std::clamp(m.GetFloat("_Metallic", 0.f), 0.f, 1.f);
+    k.gloss = std::clamp(m.GetFloat("_Glossiness", 0.5f), 0.f, 1.f);
+    if (m.IsKeywordEnabled("_EMISSION"))
+        k.emission =
+            m.HasProperty("_EmissionColor") ? Rgb(m.GetColor("_EmissionColor")) : Rgb(m.color);
+    k.offset = m.GetTextureOffset("_MainTex");
+    return k;
+}
+
+// The local lights chosen for one item, strongest first.
+struct ItemLights {
+    int count = 0;
+    std::array<Light*, kMaxLocalLights> lights{};
+    auto Tied() const { return std::tie(count, lights); }
+    bool operator==(const ItemLights& o) const { return Tied() == o.Tied(); }
+    bool operator<(const ItemLights& o) const { return Tied() < o.Tied(); }
+};
 
 // The six planes of a view-projection, for culling bounding spheres.
 struct Frustum {
@@ -138,6 +181,7 @@ struct Renderer::Frame {
     bool shadows = false;
     glm::mat4 lightViewProj{1.f};
     std::vector<Light*> locals;
+    glm::vec3 flash{0.f};  // what flashing lights add to the sky, the haze and the ambient
     glm::vec2 screen{1280, 720};
     struct Body {
         HumanoidBody* body;
@@ -234,6 +278,7 @@ void Renderer::Render() {
         // The sun is the strongest directional light; the rest light objects near them.
         for (Light* l : f.scene->lights()) {
             if (l->intensity <= 0) continue;
+            if (l->skyFlash > 0) f.flash += Rgb(l->color) * (l->intensity * l->skyFlash);
             if (l->type == LightType::Directional) {
                 if (!f.sun || l->intensity > f.sun->intensity) f.sun = l;
             } else {
@@ -343,7 +388,9 @@ void Renderer::DrawEye(Frame& f, int eye) {
             glUniform3fv(g.sky.U("uHorizon"), 1, glm::value_ptr(Rgb(rs.skybox.horizon)));
             glUniform3fv(g.sky.U("uGround"), 1, glm::value_ptr(Rgb(rs.skybox.ground)));
             glUniform1i(g.sky.U("uFog"), rs.fog ? 1 : 0);
-            glUniform3fv(g.sky.U("uFogColor"), 1, glm::value_ptr(Rgb(rs.fogColor)));
+            glUniform3fv(g.sky.U("uFogColor"), 1,
+                         glm::value_ptr(Rgb(rs.fogColor) + f.flash * 0.5f));
+            glUniform3fv(g.sky.U("uFlash"), 1, glm::value_ptr(f.flash));
             glBindVertexArray(g.emptyVao);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             Count(eye, 1);
@@ -429,9 +476,9 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
     glUniformMatrix4fv(p.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(f.viewProj[eye]));
     glUniformMatrix4fv(p.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
     glUniform3fv(p.U("uCamPos"), 1, glm::value_ptr(f.eyePos[eye]));
-    glUniform3fv(p.U("uAmbient"), 1, glm::value_ptr(Rgb(rs.ambientLight)));
+    glUniform3fv(p.U("uAmbient"), 1, glm::value_ptr(Rgb(rs.ambientLight) + f.flash * 0.4f));
     glUniform1i(p.U("uFog"), rs.fog ? 1 : 0);
-    glUniform3fv(p.U("uFogColor"), 1, glm::value_ptr(Rgb(rs.fogColor)));
+    glUniform3fv(p.U("uFogColor"), 1, glm::value_ptr(Rgb(rs.fogColor) + f.flash * 0.5f));
     glUniform1f(p.U("uFogDensity"), rs.fogDensity);
     glm::vec3 sunDir(0, -1, 0), sunColor(0.f);
     if (f.sun) {
@@ -447,6 +494,7 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
     glBindTexture(GL_TEXTURE_2D, g.shadow.depth);
     glActiveTexture(GL_TEXTURE0);
 
+    // The strongest few point and spot lights that reach each item.
     int maxLights = std::clamp(f.quality.maxPointLights, 0, kMaxLocalLights);
     struct Pick {
         Light* l;
@@ -454,40 +502,77 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
     };
     std::vector<Pick> picks;
     picks.reserve(f.locals.size());
-    for (const DrawItem& it : items) {
-        const Material& m = *it.m;
-        glUniformMatrix4fv(p.U("uModel"), 1, GL_FALSE, glm::value_ptr(it.model));
-        glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(it.model));
-        glUniformMatrix3fv(p.U("uNormalMat"), 1, GL_FALSE, glm::value_ptr(normalMat));
-        glUniform4f(p.U("uColor"), m.color.r, m.color.g, m.color.b, m.color.a);
-        glUniform1i(p.U("uLit"), m.shader == ShaderKind::Unlit ? 0 : 1);
-        glUniform1f(p.U("uMetallic"), std::clamp(m.GetFloat("_Metallic", 0.f), 0.f, 1.f));
-        glUniform1f(p.U("uGloss"), std::clamp(m.GetFloat("_Glossiness", 0.5f), 0.f, 1.f));
-        glm::vec3 emission(0.f);
-        if (m.IsKeywordEnabled("_EMISSION"))
-            emission =
-                m.HasProperty("_EmissionColor") ? Rgb(m.GetColor("_EmissionColor")) : Rgb(m.color);
-        glUniform3fv(p.U("uEmission"), 1, glm::value_ptr(emission));
-        glm::vec2 offset = m.GetTextureOffset("_MainTex");
-        glUniform2f(p.U("uTexOffset"), offset.x, offset.y);
-        std::string why;
-        glBindTexture(GL_TEXTURE_2D, g.Texture(m.mainTexture, &why));
-        if (!why.empty() && why != lastError_) world().log().Write(lastError_ = why);
-
-        // The strongest few point and spot lights that reach the object.
+    std::vector<ItemLights> lights(items.size());
+    for (size_t k = 0; k < items.size(); ++k) {
         picks.clear();
         for (Light* l : f.locals) {
-            float d = glm::length(l->transform().position() - it.centre) - it.radius;
+            float d = glm::length(l->transform().position() - items[k].centre) - items[k].radius;
             if (d > l->range) continue;
             picks.push_back({l, l->intensity * (1.f - std::max(d, 0.f) / l->range)});
         }
         std::sort(picks.begin(), picks.end(),
                   [](const Pick& a, const Pick& b) { return a.score > b.score; });
-        int n = std::min(int(picks.size()), maxLights);
+        ItemLights& il = lights[k];
+        il.count = std::min(int(picks.size()), maxLights);
+        for (int i = 0; i < il.count; ++i) il.lights[size_t(i)] = picks[size_t(i)].l;
+    }
+
+    // Opaque items that look alike (one mesh, one look, the same lights) are drawn as the
+    // instances of one call: a forest of one kind of tree costs a call per part, not per tree.
+    // Transparent items keep their far-to-near order and are drawn one by one.
+    std::vector<Look> looks;
+    looks.reserve(items.size());
+    for (const DrawItem& it : items) looks.push_back(LookOf(*it.m));
+    std::vector<size_t> order(items.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    auto alike = [&](size_t a, size_t b) {
+        const DrawItem &x = items[a], &y = items[b];
+        return !x.bones && !y.bones && x.mesh->id == y.mesh->id && x.range == y.range &&
+               looks[a] == looks[b] && lights[a] == lights[b];
+    };
+    if (!transparent)
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const DrawItem &x = items[a], &y = items[b];
+            if (x.mesh->id != y.mesh->id) return x.mesh->id < y.mesh->id;
+            if (x.range != y.range) return std::less<>()(x.range, y.range);
+            if (looks[a] != looks[b]) return looks[a] < looks[b];
+            return lights[a] < lights[b];
+        });
+
+    std::array<glm::mat4, kMaxInstances> models;
+    std::array<glm::vec4, kMaxInstances> colors;
+    for (size_t first = 0; first < order.size();) {
+        size_t end = first + 1;
+        if (!transparent)
+            while (end < order.size() && end - first < kMaxInstances &&
+                   alike(order[first], order[end]))
+                ++end;
+        const DrawItem& it = items[order[first]];
+        const Look& look = looks[order[first]];
+        const ItemLights& il = lights[order[first]];
+        for (size_t k = first; k < end; ++k) {
+            models[k - first] = items[order[k]].model;
+            const Color& c = looks[order[k]].color;
+            colors[k - first] = {c.r, c.g, c.b, c.a};
+        }
+        auto instances = GLsizei(end - first);
+        first = end;
+
+        glUniformMatrix4fv(p.U("uModel"), instances, GL_FALSE, glm::value_ptr(models[0]));
+        glUniform4fv(p.U("uColor"), instances, glm::value_ptr(colors[0]));
+        glUniform1i(p.U("uLit"), look.lit ? 1 : 0);
+        glUniform1f(p.U("uMetallic"), look.metallic);
+        glUniform1f(p.U("uGloss"), look.gloss);
+        glUniform3fv(p.U("uEmission"), 1, glm::value_ptr(look.emission));
+        glUniform2f(p.U("uTexOffset"), look.offset.x, look.offset.y);
+        std::string why;
+        glBindTexture(GL_TEXTURE_2D, g.Texture(it.m->mainTexture, &why));
+        if (!why.empty() && why != lastError_) world().log().Write(lastError_ = why);
+
         glm::vec3 pos[kMaxLocalLights], col[kMaxLocalLights], dir[kMaxLocalLights];
         float range[kMaxLocalLights], cosCone[kMaxLocalLights];
-        for (int i = 0; i < n; ++i) {
-            Light& l = *picks[size_t(i)].l;
+        for (int i = 0; i < il.count; ++i) {
+            Light& l = *il.lights[size_t(i)];
             pos[i] = l.transform().position();
             col[i] = Rgb(l.color) * l.intensity;
             dir[i] = glm::normalize(l.transform().forward());
@@ -495,13 +580,13 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
             cosCone[i] =
                 l.type == LightType::Spot ? std::cos(glm::radians(l.spotAngle) * 0.5f) : -2.f;
         }
-        glUniform1i(p.U("uPointCount"), n);
-        if (n > 0) {
-            glUniform3fv(p.U("uPointPos"), n, glm::value_ptr(pos[0]));
-            glUniform3fv(p.U("uPointColor"), n, glm::value_ptr(col[0]));
-            glUniform3fv(p.U("uSpotDir"), n, glm::value_ptr(dir[0]));
-            glUniform1fv(p.U("uPointRange"), n, range);
-            glUniform1fv(p.U("uSpotCos"), n, cosCone);
+        glUniform1i(p.U("uPointCount"), il.count);
+        if (il.count > 0) {
+            glUniform3fv(p.U("uPointPos"), il.count, glm::value_ptr(pos[0]));
+            glUniform3fv(p.U("uPointColor"), il.count, glm::value_ptr(col[0]));
+            glUniform3fv(p.U("uSpotDir"), il.count, glm::value_ptr(dir[0]));
+            glUniform1fv(p.U("uPointRange"), il.count, range);
+            glUniform1fv(p.U("uSpotCos"), il.count, cosCone);
         }
         glUniform1i(p.U("uSkinned"), it.bones ? 1 : 0);
         if (it.bones)
@@ -509,11 +594,11 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
                                glm::value_ptr(it.bones[0]));
         const auto& gm = g.Upload(it.mesh, it.primitive);
         GLsizei count = it.range ? GLsizei(it.range->indexCount) : gm.indexCount;
-        auto first = reinterpret_cast<const void*>(uintptr_t(it.range ? it.range->firstIndex : 0) *
-                                                   sizeof(uint32_t));
+        auto firstIndex = reinterpret_cast<const void*>(
+            uintptr_t(it.range ? it.range->firstIndex : 0) * sizeof(uint32_t));
         glBindVertexArray(gm.vao);
-        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, first);
-        Count(eye, count / 3);
+        glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, firstIndex, instances);
+        Count(eye, int64_t(count / 3) * instances);
     }
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
@@ -597,14 +682,29 @@ void Renderer::DrawParticles(Frame& f, int eye) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     std::vector<BatchVertex> v;
+    // Every system shares the shader, the soft disc and the blending, so all of them go out in
+    // one call, in the order they registered.
+    v.clear();
     for (ParticleSystem* ps : systems) {
         if (ps->particles().empty()) continue;
-        v.clear();
+        bool stretch = ps->renderMode == ParticleRenderMode::Stretch;
         for (const Particle& q : ps->particles()) {
             glm::vec3 r = right * (q.size * 0.5f), u = up * (q.size * 0.5f);
+            if (stretch) {
+                // A streak along the motion, as wide as the particle, turned to face the eye.
+                glm::vec3 along = q.velocity * (ps->lengthScale * 0.5f);
+                glm::vec3 side = glm::cross(along, f.eyePos[eye] - q.position);
+                float sl = glm::length(side);
+                if (glm::length(along) > 1e-4f && sl > 1e-6f) {
+                    u = along;
+                    r = side * (q.size * 0.5f / sl);
+                }
+            }
             Quad(v, q.position - r - u, q.position + r - u, q.position + r + u, q.position - r + u,
                  {0, 0}, {1, 1}, q.color);
         }
+    }
+    if (!v.empty()) {
         g.DrawQuads(v);
         Count(eye, int64_t(v.size() / 2));
     }

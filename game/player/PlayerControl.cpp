@@ -8,6 +8,7 @@
 #include "engine/core/SceneFault.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "game/player/Shooting.h"
 
 namespace game {
 
@@ -149,16 +150,11 @@ Sequence ArmsControl::Reloaded() {
     DontMove = false;
 }
 
-// The touch gun is known by its registered name and fields, as the scene names them.
 void ArmsControl::RefillGun() {
-    engine::Component* gun = Player->GetComponent("Shooting");
+    Shooting* gun = Player->GetComponent<Shooting>();
     if (!gun) throw engine::SceneFault("no Shooting gun on \"" + Player->path() + "\"");
-    int* bullets = engine::FieldOf<int>(*gun, "BulletsCount");
-    int* capacity = engine::FieldOf<int>(*gun, "capacity");
-    if (!bullets || !capacity)
-        throw engine::SceneFault("the Shooting gun lacks BulletsCount or capacity");
-    *bullets += kReloadBullets;
-    *capacity -= *bullets;
+    gun->BulletsCount += kReloadBullets;
+    gun->capacity -= gun->BulletsCount;
 }
 
 Sequence ArmsControl::PlayAction(int n) {

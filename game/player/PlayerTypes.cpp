@@ -6,6 +6,7 @@
 #include "game/player/PlayerHealth.h"
 #include "game/player/PlayerHit.h"
 #include "game/player/PlayerHitEffect.h"
+#include "game/player/Shooting.h"
 
 namespace game {
 
@@ -13,6 +14,7 @@ void RegisterPlayerHealthTypes(engine::TypeRegistry& types) {
     types.Add<PlayerHealth>("PlayerHealth");
     types.Add<PlayerHit>("PlayerHit");
     types.Add<MyShooting>("MyShooting");
+    types.Add<Shooting>("Shooting");
     types.Add<CameraShake>("CameraShake");
     types.Add<BloodCanvas>("BloodCanvas");
     types.Add<PlayerHitEffect>("PlayerHitEffect");

@@ -7,6 +7,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/physics/PhysicsScene.h"
 #include "game/level/StageManager.h"
 #include "game/player/CameraShake.h"
 #include "game/player/PlayerHealth.h"
@@ -69,6 +70,8 @@ void ZombieLogic::Describe(engine::Type<ZombieLogic>& t) {
     t.field("StageManager", &ZombieLogic::StageManager);
     t.sequence("ResetHitColliders", &ZombieLogic::ResetHitColliders);
     t.sequence("SwooshSounds", &ZombieLogic::SwooshSounds);
+    t.sequence("HideBottleMesh", &ZombieLogic::HideBottleMesh);
+    t.method("HideBottleMesh", &ZombieLogic::StartHideBottleMesh);
     t.looksUp("SFX");
     t.looksUp("Main Camera");
     t.looksUp("FakeTarget");
@@ -104,6 +107,11 @@ void ZombieLogic::Start() {
         throwing.AddMixingTransform(upperBody->transform());
     }
     StageManager = w.Find("StageManager");
+    // Room for this zombie's strike cycle (its two sequences and its two strike volumes), so
+    // that a strike in a running level allocates nothing.
+    w.sequences().Reserve(2);
+    if (auto* physics = w.FindService<engine::PhysicsScene>())
+        physics->ReserveColliders(KickColliders.size());
 }
 
 void ZombieLogic::Update() {
@@ -115,9 +123,9 @@ void ZombieLogic::Update() {
     if (free) {
         if (walkingVoice) VoiceLoop(dt);
         if (!Stopped) Chase(dt);
-        if (BottleStanding && Stopped && !BigZombie) StandingThrowerStep();
+        if (BottleStanding && Stopped && !BigZombie) StandingThrowerStep(dt);
     }
-    if (BigZombie) BossStep();
+    if (BigZombie) BossStep(dt);
 }
 
 bool ZombieLogic::RefreshTargets() {
@@ -190,7 +198,7 @@ void ZombieLogic::Chase(float dt) {
         else
             Locomotion(dt);
     }
-    if (BottleStanding && !Stopped && !BigZombie) RunningThrowerStep();
+    if (BottleStanding && !Stopped && !BigZombie) RunningThrowerStep(dt);
 }
 
 void ZombieLogic::Twitch() {

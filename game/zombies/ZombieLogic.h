@@ -27,6 +27,23 @@ class ZombieLogic : public engine::Behaviour {
 
     // How close, in units, the point the zombie chases must be for it to strike.
     static constexpr float kStrikeReach = 5.f;
+    // The running thrower's 2 s cycle: throw from 1 s, the bottle leaves the hand at 1.7 s.
+    static constexpr float kRunningFootstep = 0.3f;
+    static constexpr float kRunningThrowStart = 1.f;
+    static constexpr float kRunningThrowRelease = 1.7f;
+    static constexpr float kRunningThrowCycle = 2.f;
+    // The standing thrower's 5.6 s cycle: a bottle in the hand at 3 s, the throw at 5 s, the
+    // bottle away at 5.2 s.
+    static constexpr float kStandingBottleShows = 3.f;
+    static constexpr float kStandingThrowStart = 5.f;
+    static constexpr float kStandingThrowRelease = 5.2f;
+    static constexpr float kStandingThrowCycle = 5.6f;
+    // The boss: footsteps while it walks in, the reach at which it stands, and its slam cycle.
+    static constexpr float kBossFootstep = 2.8f;
+    static constexpr float kBossReach = 1045.f;
+    static constexpr float kBossRoar = 5.f;
+    static constexpr float kBossShake = 8.f;
+    static constexpr float kBossCycle = 10.9f;
 
     engine::ComponentRef<engine::NavAgent> agent;
     std::vector<engine::ObjectRef> target;  // only entry 0 is chased
@@ -86,6 +103,10 @@ class ZombieLogic : public engine::Behaviour {
     // The two timed sequences of one strike cycle, started together by the strike step.
     engine::Sequence ResetHitColliders();
     engine::Sequence SwooshSounds();
+    // Hides the bottle in the hand for half a second, 0.7 s from now; bound to the scene's
+    // animation events as the method "HideBottleMesh".
+    engine::Sequence HideBottleMesh();
+    void StartHideBottleMesh();
 
     // Run-time state that tests and the later kinds read.
     float distance() const { return distance_; }
@@ -112,10 +133,13 @@ class ZombieLogic : public engine::Behaviour {
     void Shake();
     void SetStrikeVolumes(bool active);
 
-    // Placeholders for the kinds a later change brings: they do nothing yet.
-    void RunningThrowerStep();
-    void StandingThrowerStep();
-    void BossStep();
+    // The throwers' cycles (ZombieThrowers.cpp) and the boss's (ZombieBoss.cpp).
+    void RunningThrowerStep(float dt);
+    void StandingThrowerStep(float dt);
+    void BossStep(float dt);
+    void BossApproach(float dt);
+    void BossSlam(float dt);
+    void BossBackToIdle();
 
     // Entry i of a list field; a shorter list is a fault of the scene data.
     template <class T>
@@ -133,7 +157,7 @@ class ZombieLogic : public engine::Behaviour {
     float randomTimeVoice_ = 0;
     float ChangePoseTime_ = 0;
     float distance_ = 0;
-    float footStepTime_ = 0;
+    float footStepTime_ = 0;  // one timer for every gait, the throwers' and the boss's
     float sledgeAnimTime_ = 0;
     float AnimSDeathTime_ = 0;
     int DeathRandom_ = 0;

@@ -116,6 +116,25 @@ TEST(Sequence, AFaultEndsTheSequenceWithOneLogLine) {
     EXPECT_EQ(w.sequences().running(), 0u);
 }
 
+// Once the first round of sequences has ended, later rounds run in the same frames: the
+// pool makes no new block however many rounds follow, and every ended frame comes back.
+TEST(Sequence, StartsAfterTheFirstRoundReuseTheEndedFrames) {
+    World w;
+    auto& b = w.CreateObject("a").AddComponent<Waiter>();
+    auto round = [&] {
+        for (int i = 0; i < 20; ++i) b.StartSequence(i % 2 ? b.OneSecond() : b.Parent());
+        w.Run(1.1);
+    };
+    round();
+    const size_t made = SequenceFrames::made();
+    const size_t spare = SequenceFrames::spare();
+    for (int r = 0; r < 5; ++r) round();
+    EXPECT_EQ(SequenceFrames::made(), made);
+    EXPECT_EQ(SequenceFrames::spare(), spare);
+    EXPECT_EQ(w.sequences().running(), 0u);
+    EXPECT_EQ(b.steps.size(), 6u * (10 * 2 + 10 * 4));
+}
+
 TEST(Sequence, AnUnknownNameIsASceneFault) {
     World w;
     auto& b = w.CreateObject("a").AddComponent<Waiter>();

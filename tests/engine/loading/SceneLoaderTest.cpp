@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -125,7 +126,10 @@ TEST(SceneLoader, ChangesBehindTheScreenWhileTheFramesGoOn) {
     bool progressFell = false;
     auto* ring = screen->transform().Find("Ring")->gameObject().GetComponent<engine::Image>();
     auto* bar = screen->transform().Find("Bar")->gameObject().GetComponent<engine::Slider>();
-    for (int frame = 0; l.loader().busy() && frame < 200000; ++frame) {
+    // Bounded by the clock, not a frame count: unpaced frames on a loaded machine can number
+    // millions before the worker is through.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (l.loader().busy() && std::chrono::steady_clock::now() < giveUp) {
         const bool inMenu = l.world.sceneName() == "menu";
         l.world.Tick(kFrame);
         framesInMenu += inMenu;

@@ -3,12 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "engine/ads/Ads.h"
 #include "engine/ads/HouseAds.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/bundles/Bundles.h"
 #include "engine/core/World.h"
 #include "engine/links/Links.h"
 #include "engine/render/QualitySettings.h"
@@ -39,6 +42,11 @@ struct Menu {
         game::RegisterTypes(world.types());
         game::ConnectEngine(world);
         if (gdpr) world.settings().SetInt("GDPR", *gdpr);
+        // The more-games download asks a port where nothing listens, so it fails at once and
+        // never reaches the user's cache.
+        auto& bundles = world.Service<engine::Bundles>();
+        bundles.SetCacheDir("");
+        bundles.SetUrlOverride("http://127.0.0.1:1/moregames");
         EXPECT_TRUE(world.LoadSceneNow("start"));
         world.Tick(kFrame);  // the starts
     }
@@ -63,6 +71,16 @@ struct Menu {
         return Object("CanvasMainMenu/Loading").RequireComponent<engine::Text>().text;
     }
     const std::vector<std::string>& log() { return world.log().lines(); }
+    // Runs frames until the more-games download has given up (it logs while it runs).
+    void DownloadEnded() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!world.log().Contains("Bundle failed load") &&
+               std::chrono::steady_clock::now() < until) {
+            world.Tick(kFrame);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(world.log().Contains("Bundle failed load"));
+    }
 };
 
 TEST(Consent, FirstStartAsksTheRegionOnTheFlatScreenWithTheMenuHidden) {
@@ -98,6 +116,7 @@ TEST(Consent, AnAnswerHandsOverToTheMenuAndTheNextStartSkipsThePanel) {
 TEST(Consent, ReopeningShowsTheAdChoiceWithoutTheRegionQuestionOrLogLines) {
     Menu m(1);
     ASSERT_FALSE(m.Active("Consent"));
+    m.DownloadEnded();
     const size_t lines = m.log().size();
     m.menu().consentSettings();
     EXPECT_TRUE(m.Active("Consent/AdsChoose"));

@@ -10,7 +10,9 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/render/Light.h"
 #include "game/player/PlayerControl.h"
+#include "game/player/Shooting.h"
 #include "tests/game/player/PlayerWorld.h"
 
 namespace {
@@ -22,10 +24,10 @@ using game::PlayerControl;
 using playertest::AddClips;
 using playertest::Heard;
 using playertest::Sound;
-using playertest::TouchGun;
 
-// A joystick rig: the body with its touch gun, the head camera with the controller, the arms,
-// the music object, the hit flash, the flashlight, the props and ten zombie groups.
+// A joystick rig: the body with its touch gun (and the gun's muzzle), the head camera with the
+// controller, the arms, the music object, the hit flash, the flashlight, the props and ten zombie
+// groups.
 struct ArmsRig {
     std::vector<Heard> heard;
     World w;
@@ -39,15 +41,18 @@ struct ArmsRig {
     GameObject& door = w.CreateObject("Door");
     GameObject& capBoard = w.CreateObject("CapBoard");
     GameObject& copter = w.CreateObject("Copter");
-    TouchGun* gun = nullptr;
+    game::Shooting* gun = nullptr;
     Animation* anim = nullptr;
     ArmsControl* control = nullptr;
     std::vector<GameObject*> groups, bottles;
 
     explicit ArmsRig(bool twin = false) {
         playertest::RecordAudio(w, &heard);
-        w.types().Add<TouchGun>("Shooting");
-        gun = &body.AddComponent<TouchGun>();
+        gun = &body.AddComponent<game::Shooting>();
+        GameObject& muzzle = w.CreateObject("Muzzle", &arms.transform());
+        muzzle.AddComponent<Light>();
+        gun->Light = &muzzle;
+        gun->Spawner = &muzzle;
         anim = &arms.AddComponent<Animation>();
         AddClips(*anim, {"Idle", "Walk", "Run", "ReloadingM4"});
         AddClips(hitEffect.AddComponent<Animation>(), {"Flash"}, WrapMode::Once);
@@ -230,10 +235,10 @@ TEST(Arms, FootstepsSoundByFloorKindAtTheGaitsInterval) {
 // gun's reserve into its magazine; requests pile up, each refilling 1.8 s after it was made.
 TEST(Arms, ReloadFreezesTheBodyThenRefillsTheTouchGun) {
     ArmsRig rig;
-    rig.gun->BulletsCount = 0;
-    rig.gun->capacity = 250;
     rig.Stick(1, 0);
     rig.w.RunFrames(2, 0.02f);
+    rig.gun->BulletsCount = 0;  // after the gun's start, which loads 100
+    rig.gun->capacity = 250;
     glm::vec3 before = rig.at();
 
     rig.control->reload = true;

@@ -1,5 +1,5 @@
 // Pieces shared by the player tests: an audio device that writes down what it is asked to
-// play, clips made in code, and a stand-in for the touch gun that the arms refill.
+// play, and clips made in code.
 #pragma once
 
 #include <memory>
@@ -66,15 +66,5 @@ inline void AddClips(engine::Animation& anim, std::initializer_list<const char*>
         anim.AddClip(clip);
     }
 }
-
-// The touch gun as far as the arms see it: its two ammunition fields.
-struct TouchGun : engine::Behaviour {
-    int BulletsCount = 0;
-    int capacity = 0;
-    static void Describe(engine::Type<TouchGun>& t) {
-        t.field("BulletsCount", &TouchGun::BulletsCount);
-        t.field("capacity", &TouchGun::capacity);
-    }
-};
 
 }  // namespace playertest

@@ -134,6 +134,7 @@ TEST(ZombieLife, BelowZeroCountsAsDeadAndTheBossAlwaysFallsTheSameWay) {
         w.world.random().Seed(uint64_t(seed));
         Zombie z = w.AddZombie({0, 0, 0}, [](Zombie& z) {
             z.logic->BigZombie = true;
+            z.logic->Stopped = true;  // already standing: its approach would want its aims
             z.life->BigZombie = true;
         });
         w.world.RunFrames(3);

@@ -1,0 +1,193 @@
+// The world's bundle fetch against real servers on 127.0.0.1: the cache's three ways (first
+// download, served from the cache without a request, downloaded again after clearing), a
+// damaged cache file, templates that do not fit the registry, refused schemes, and a world
+// that closes while a download is still trickling in.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/bundles/BundleServer.h"
+#include "engine/bundles/Bundles.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UiTypes.h"
+#include "tests/engine/bundles/BundleKit.h"
+#include "tests/engine/bundles/LoopbackServer.h"
+
+namespace {
+
+using bundlestest::TempDir;
+using bundlestest::TickUntil;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const char* kPanel = R"({"name": "moregames", "position": [1, 2, 3], "components": [
+    {"type": "RectTransform"}, {"type": "Image", "sprite": {"asset": "pictures/cover.png"}}]})";
+
+struct Served {
+    TempDir dir{"-served"};
+    engine::BundleServer server{dir.str()};
+    explicit Served(const std::string& panel = kPanel) {
+        bundlestest::WriteFile(dir.path / "moregames.bundle",
+                               bundlestest::Pack({{"templates/moregames.json", panel},
+                                                  {"pictures/cover.png", bundlestest::TinyPng()}}));
+        std::string error;
+        EXPECT_TRUE(server.Start(0, &error)) << error;
+    }
+    std::string url() const {
+        return "http://127.0.0.1:" + std::to_string(server.port()) + "/moregames";
+    }
+};
+
+struct BundleWorld {
+    engine::World world;
+    engine::Bundles* bundles;
+    explicit BundleWorld(const std::string& cacheDir) {
+        engine::RegisterUiTypes(world.types());
+        bundles = &world.Service<engine::Bundles>();
+        bundles->SetCacheDir(cacheDir);
+    }
+    std::shared_ptr<engine::BundleRequest> Fetch(const std::string& url) {
+        auto r = bundles->Fetch(url, 0);
+        EXPECT_TRUE(TickUntil(world, [&] { return r->isDone(); }));
+        return r;
+    }
+};
+
+TEST(Bundles, DownloadsOnceThenServesFromTheCacheUntilItIsCleared) {
+    Served served;
+    TempDir cache;
+    {
+        BundleWorld a(cache.str());
+        auto first = a.Fetch(served.url());
+        ASSERT_EQ(first->error(), "");
+        ASSERT_TRUE(first->bundle());
+        EXPECT_FALSE(first->fromCache());
+        EXPECT_EQ(first->progress(), 1.f);
+        EXPECT_EQ(served.server.requests(), 1);
+        EXPECT_TRUE(
+            std::filesystem::exists(engine::BundleCache(cache.str()).EntryPath(served.url(), 0)));
+    }
+    BundleWorld b(cache.str());  // a later run, with the same cache
+    auto second = b.Fetch(served.url());
+    ASSERT_TRUE(second->bundle()) << second->error();
+    EXPECT_TRUE(second->fromCache());
+    EXPECT_EQ(served.server.requests(), 1);
+
+    // The template clones where it stands, and its picture is read from the bundle's folder.
+    engine::TemplateRef panel = second->bundle()->LoadTemplate("moregames");
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(second->bundle()->LoadTemplate("zombie"));
+    engine::GameObject* clone = b.world.Instantiate(panel);
+    EXPECT_EQ(clone->transform().position(), glm::vec3(1, 2, 3));
+    EXPECT_EQ(clone->transform().parent(), nullptr);
+    const std::string sprite = clone->GetComponent<engine::Image>()->sprite.path;
+    EXPECT_THAT(sprite, StartsWith(second->bundle()->folder()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(sprite));
+
+    b.bundles->ClearCache();
+    EXPECT_EQ(bundlestest::CachedFiles(cache.str()), 0);
+    auto third = b.Fetch(served.url());
+    ASSERT_TRUE(third->bundle()) << third->error();
+    EXPECT_FALSE(third->fromCache());
+    EXPECT_EQ(served.server.requests(), 2);
+}
+
+TEST(Bundles, ADamagedCacheFileIsDroppedAndFetchedAgain) {
+    Served served;
+    TempDir cache;
+    BundleWorld w(cache.str());
+    ASSERT_TRUE(w.Fetch(served.url())->bundle());
+    const std::string entry = engine::BundleCache(cache.str()).EntryPath(served.url(), 0);
+    std::string bytes;
+    {
+        std::ifstream in(entry, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes[bytes.size() - 3] ^= 0x20;  // one bit of the picture
+    bundlestest::WriteFile(entry, bytes);
+
+    auto again = w.Fetch(served.url());
+    ASSERT_TRUE(again->bundle()) << again->error();
+    EXPECT_FALSE(again->fromCache());
+    EXPECT_EQ(served.server.requests(), 2);
+    EXPECT_EQ(w.world.log().Count("bundle cache: dropped the damaged copy of " + served.url()), 1u);
+    EXPECT_TRUE(w.Fetch(served.url())->fromCache());  // the fresh copy is whole
+}
+
+TEST(Bundles, ATemplateTheRegistryRefusesFailsTheBundleAndLeavesNoCacheEntry) {
+    Served served(R"({"name": "moregames", "components": [{"type": "Image", "speed": 3}]})");
+    TempDir cache;
+    BundleWorld w(cache.str());
+    auto r = w.Fetch(served.url());
+    EXPECT_FALSE(r->bundle());
+    EXPECT_THAT(r->error(), HasSubstr("Image has no field \"speed\""));
+    EXPECT_THAT(r->error(), StartsWith("bundle " + served.url() + ": "));
+    EXPECT_FALSE(
+        std::filesystem::exists(engine::BundleCache(cache.str()).EntryPath(served.url(), 0)));
+}
+
+TEST(Bundles, TheServerAnswersOnlyPlainBundleNames) {
+    Served served;
+    bundlestest::WriteFile(served.dir.path / ".hidden.bundle", "secret");
+    const std::string base = "http://127.0.0.1:" + std::to_string(served.server.port()) + "/";
+    const struct {
+        const char* path;
+        bool found;
+    } cases[] = {{"moregames", true},       {"missing", false},
+                 {".hidden", false},        {"templates/moregames", false},
+                 {"..%2Fmoregames", false}, {"moregames.bundle", false}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string body, error;
+        EXPECT_EQ(engine::HttpGet(base + c.path, {}, nullptr, &body, &error), c.found) << error;
+        if (!c.found) {
+            EXPECT_THAT(error, HasSubstr("HTTP 404"));
+        }
+    }
+    EXPECT_EQ(served.server.requests(), 4);  // paths with a slash never reach the bundles
+}
+
+TEST(Bundles, FetchesOnlyHttpAndHttps) {
+    TempDir cache;
+    BundleWorld w(cache.str());
+    for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/moregames", "moregames", ""}) {
+        SCOPED_TRACE(url);
+        auto r = w.bundles->Fetch(url, 0);
+        EXPECT_TRUE(r->isDone());  // at once, in the frame that asked
+        EXPECT_FALSE(r->bundle());
+        EXPECT_THAT(r->error(), HasSubstr("only http and https"));
+    }
+}
+
+TEST(Bundles, RedirectsAreFollowedWithinTheLimitAndNeverToOtherSchemes) {
+    Served served;
+    TempDir cache;
+    BundleWorld w(cache.str());
+    bundlestest::LoopbackServer toBundle(bundlestest::Answer::Redirect, served.url());
+    bundlestest::LoopbackServer toFile(bundlestest::Answer::Redirect, "file:///etc/passwd");
+    bundlestest::LoopbackServer toItself(bundlestest::Answer::Redirect, "");  // its own URL
+    EXPECT_TRUE(w.Fetch(toBundle.url())->bundle());
+    auto file = w.Fetch(toFile.url());
+    EXPECT_FALSE(file->bundle());
+    EXPECT_THAT(file->error(), StartsWith("bundle " + toFile.url() + ": "));
+    auto loop = w.Fetch(toItself.url());
+    EXPECT_FALSE(loop->bundle());
+    EXPECT_THAT(loop->error(), HasSubstr("redirect"));
+    EXPECT_EQ(toItself.requests(), 1 + w.bundles->limits().maxRedirects);
+}
+
+TEST(Bundles, AWorldClosesWhileADownloadTrickles) {
+    bundlestest::LoopbackServer slow(bundlestest::Answer::Trickle, std::string(4096, 'x'));
+    TempDir cache;
+    {
+        BundleWorld w(cache.str());
+        engine::FetchLimits patient;
+        patient.totalTimeout = 30;
+        w.bundles->SetLimits(patient);
+        auto r = w.bundles->Fetch(slow.url(), 0);
+        TickUntil(w.world, [&] { return slow.requests() > 0; });
+        EXPECT_FALSE(r->isDone());
+    }  // the worker gives the transfer up and the world goes at once
+    EXPECT_EQ(bundlestest::CachedFiles(cache.str()), 0);
+}
+
+}  // namespace
