@@ -34,10 +34,10 @@ for f in usr/bin/deadgaze usr/share/deadgaze/scenes/CountrySide.scene.json \
   }
 done
 
-# The demo as a user without a display starts it: no command, screenshots into ./deadgaze-shots.
+# The demo as a user without a display starts it: no command, screenshots under the state folder.
 (cd "$scratch/run" && env -i PATH=/usr/bin:/bin HOME="$scratch/home" SDL_VIDEODRIVER=offscreen \
   ALSOFT_DRIVERS=null "$scratch/root/usr/bin/deadgaze" --seconds 4) | tee "$scratch/out.txt"
 grep -q "^autoplay: seconds=4.0 .*faults=0 outcome=" "$scratch/out.txt"
-ls "$scratch/run/deadgaze-shots/"*.png >/dev/null
+ls "$scratch/home/.local/state/deadgaze/shots/"*.png >/dev/null
 [ -s "$scratch/home/.local/state/deadgaze/deadgaze.log" ]
 echo "package: the unpacked game ran its demo from outside the checkout"

@@ -415,8 +415,20 @@ bool World::BuildScene(std::string_view name, const nlohmann::json* checkedFile)
         return true;
     }
     std::string path = assets_.ScenePath(name);
+    // The file is read and parsed once (or was, by the loading screen, which checked it too),
+    // checked whole, then built from the same value.
+    nlohmann::json read;
+    const nlohmann::json* file = checkedFile;
     std::vector<std::string> faults;
-    if (!checkedFile) faults = CheckFile(path, types_, assets_);
+    if (!file) {
+        std::string error;
+        if (!ReadJsonFile(path, &read, &error)) {
+            faults.push_back(error);
+        } else {
+            file = &read;
+            faults = CheckJson(path, read, types_, assets_);
+        }
+    }
     if (!faults.empty()) {
         for (auto& f : faults) log_.Write(LogLevel::Fault, f);
         log_.Write(LogLevel::Fault, "cannot load scene \"" + std::string(name) + "\"");
@@ -425,18 +437,14 @@ bool World::BuildScene(std::string_view name, const nlohmann::json* checkedFile)
     ClearScene(true);
     sceneName_ = std::string(name);
     nlohmann::json settings = nlohmann::json::object();
-    nlohmann::json read;
-    const nlohmann::json* file = checkedFile;
-    if (!file && ReadJsonFile(path, &read, nullptr)) file = &read;
-    if (file && file->is_object() && file->contains("settings")) settings = (*file)["settings"];
+    if (file->is_object() && file->contains("settings")) settings = (*file)["settings"];
     sceneSettings_ = settings;
     for (auto& [key, value] : settings.items())
         if (key == "layers" && value.is_object())
             for (auto& [index, layerName] : value.items())
                 if (layerName.is_string()) SetLayerName(std::atoi(index.c_str()), layerName);
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneLoading(sceneSettings_);
-    if (!(file ? BuildSceneJson(*this, path, *file, &faults)
-               : BuildSceneFile(*this, path, nullptr, &faults))) {
+    if (!BuildSceneJson(*this, path, *file, &faults)) {
         for (auto& f : faults) log_.Write(LogLevel::Fault, f);
         return false;
     }
