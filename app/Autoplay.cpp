@@ -566,6 +566,13 @@ void AutoplayBot::Read(engine::World& world) {
         loadingSeen_ = true;
         shots_.push_back("loading");
     }
+    // A change behind the loading screen that ends elsewhere than where it was going failed.
+    if (loader && loader->busy()) {
+        loading_ = loader->target();
+    } else if (!loading_.empty()) {
+        if (world.sceneName() != loading_) result_.loadFailed = true;
+        loading_.clear();
+    }
     engine::GameObject* rig = Rig(world);
     if (!rig || rig != rig_.get()) return;
     if (game::StageManager* stage = StageOf(world)) {
@@ -691,7 +698,7 @@ int Autoplay(engine::World& world, const AutoplayOptions& options, AutoplayResul
     std::printf("%s\n", bot.Summary().c_str());
     std::fflush(stdout);
     if (out) *out = result;
-    return rc ? rc : (result.faults ? 1 : 0);
+    return rc ? rc : (result.faults || result.loadFailed ? 1 : 0);
 }
 
 }  // namespace app

@@ -70,6 +70,7 @@ struct AutoplayResult {
     bool blast = false;
     enum class Boss { Absent, Alive, Dead } boss = Boss::Absent;
     int faults = 0;
+    bool loadFailed = false;           // a scene change behind the loading screen did not arrive
     bool down = false;                 // the player was seen at 0 health
     bool won = false;                  // the end-game message was seen
     double closedAt = -1;              // game time at which the objectives panel was seen closed
@@ -135,6 +136,7 @@ class AutoplayBot {
     double touchAt_ = -1;
     bool infoRead_ = false;
     bool loadingSeen_ = false;
+    std::string loading_;       // the scene the loading screen is changing to
     engine::ObjectRef rig_;     // the rig of the level being played
     engine::ObjectRef target_;  // the zombie being shot
     engine::ObjectRef aimed_;   // ...and whether the shots reach it
