@@ -1,5 +1,5 @@
-// Health and hit reactions: dormancy, the hit clip's time rules, death by hits, the removal
-// after death, and the animation speeds.
+// Health and hit reactions: dormancy, the hit clip's time rules, death by hits, the
+// removal after death, and the animation speeds.
 #include <gtest/gtest.h>
 
 #include "ZombieWorld.h"
@@ -111,6 +111,7 @@ TEST(ZombieLife, TenHitsKillAndSilenceTheZombie) {
     }
     EXPECT_TRUE(z.life->enabled());
     z.kick[0]->SetActive(true);
+    z.object->RequireComponent<engine::AudioSource>().loop = true;  // as a groan leaves it
     Shoot(z);  // the tenth lands while the ninth's reaction plays
     w.world.RunFrames(1);
     EXPECT_FLOAT_EQ(z.logic->life, 0);
@@ -126,6 +127,7 @@ TEST(ZombieLife, TenHitsKillAndSilenceTheZombie) {
     ASSERT_FALSE(w.sounds.empty());
     EXPECT_EQ(w.sounds.back().clip, "dead");
     EXPECT_EQ(w.sounds.back().source, Source::Zombie);
+    EXPECT_FALSE(w.sounds.back().loop);  // the cry plays once
 }
 
 TEST(ZombieLife, BelowZeroCountsAsDeadAndTheBossAlwaysFallsTheSameWay) {
