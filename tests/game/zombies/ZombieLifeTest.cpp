@@ -1,4 +1,4 @@
-// Health and hit reactions: dormancy, the hit clip's time rules, death by hits, the
+// Health and hit reactions: dormancy, where the hit clip's time goes on a hit, death by hits, the
 // removal after death, and the animation speeds.
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ TEST_P(HitTimes, FollowTheHitClipsPosition) {
     EXPECT_FALSE(z.life->receive);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, HitTimes, ::testing::ValuesIn(kHitTimes),
+INSTANTIATE_TEST_SUITE_P(Clips, HitTimes, ::testing::ValuesIn(kHitTimes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZombieLife, TenHitsKillAndSilenceTheZombie) {
