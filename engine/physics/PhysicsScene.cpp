@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/core/Assert.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
@@ -111,6 +112,7 @@ int KindOf(const Collider& c) {
     if (dynamic_cast<const SphereCollider*>(&c)) return 1;
     if (dynamic_cast<const CapsuleCollider*>(&c)) return 2;
     if (dynamic_cast<const TerrainCollider*>(&c)) return 3;
+    DEADGAZE_ASSERT(false, "a collider of no known shape");
     return -1;
 }
 
