@@ -1,13 +1,18 @@
 #include "app/Commands.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "app/Arguments.h"
+#include "app/AssetFolder.h"
 #include "app/Autoplay.h"
 #include "app/Bundle.h"
+#include "app/LogSetup.h"
 #include "app/Play.h"
+#include "app/Signals.h"
 #include "engine/ads/Ads.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/SceneFile.h"
@@ -33,7 +38,7 @@ const char* kUsage =
     "                 left button touches the screen, WASD and the arrows are the stick,\n"
     "                 C recentres the view\n"
     "  run --headless --scene NAME --frames N [--dt SECONDS] [--seed S]\n"
-    "                 load a scene, run N frames and write the log to stdout\n"
+    "                 load a scene, run N frames and write its messages to stdout\n"
     "  autoplay [--seconds N] [--seed S] [--shots DIR] [--headless] [--fast]\n"
     "                 the bot goes through the menu with the pointer, then plays the level\n"
     "                 through the head and the touch, and prints\n"
@@ -44,9 +49,12 @@ const char* kUsage =
     "  --version      show the version\n"
     "\n"
     "options for every command:\n"
-    "  --assets DIR   the asset folder (default: the one beside the executable, or ./assets)\n"
+    "  --assets DIR   the asset folder (also DEADGAZE_ASSETS; default: the build's checkout,\n"
+    "                 else ../share/deadgaze beside the executable, else ./assets)\n"
     "  --data-dir DIR where the settings are kept (also DEADGAZE_DATA_DIR)\n"
-    "  --log FILE     also append the log to FILE\n"
+    "  --log FILE     write the full log to FILE, the last runs kept as FILE.1..FILE.4\n"
+    "                 (default: $XDG_STATE_HOME/deadgaze/deadgaze.log)\n"
+    "  --verbose      show the game's own log lines on the console too\n"
     "  --shots DIR    write screenshots (PNG) into DIR\n"
     "  --shot-every S a screenshot every S seconds of game time\n"
     "  --bundle-url U fetch the more-games bundle from U instead of the configured URL\n";
@@ -56,30 +64,17 @@ int Usage(const std::string& problem) {
     return 2;
 }
 
-// The asset folder: the one given, else one beside or above the executable, else ./assets.
-std::string FindAssets(const std::string& given) {
-    if (!given.empty()) return given;
-    if (const char* env = std::getenv("DEADGAZE_ASSETS"); env && *env) return env;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        for (fs::path p = exe.parent_path(); !p.empty(); p = p.parent_path()) {
-            if (fs::is_directory(p / "assets" / "scenes", ec)) return (p / "assets").string();
-            if (p == p.root_path()) break;
-        }
-    return "assets";
-}
-
 struct Options {
     std::string command;
     std::vector<std::string> files;
     std::string scene, assets, dataDir;
     long frames = -1;
     double dt = 1.0 / 60.0;
-    unsigned long long seed = 1;
+    uint64_t seed = 1;
     bool headless = false;
     bool fullscreen = false;
     bool fast = false;
+    bool verbose = false;
     int width = 1280, height = 720;
     double seconds = 0;
     std::string shotsDir;
@@ -88,10 +83,21 @@ struct Options {
     std::string bundleUrl;
 };
 
-bool ParseNumber(const std::string& s, double* out) {
-    char* end = nullptr;
-    *out = std::strtod(s.c_str(), &end);
-    return !s.empty() && end && *end == '\0';
+// The options that take a number, each read as its own type with its range.
+std::string ParseValue(const std::string& a, const std::string& v, Options* o) {
+    if (a == "--size") return ParseSize(a, v, 16, 8192, &o->width, &o->height);
+    // A run of a day of game time at most; the frame time stays well within a float.
+    if (a == "--seconds") return ParseSeconds(a, v, 0, 86400, &o->seconds);
+    if (a == "--shot-every") return ParseSeconds(a, v, 0.001, 86400, &o->shotEvery);
+    if (a == "--dt") return ParseSeconds(a, v, 0.0001, 1, &o->dt);
+    if (a == "--frames") {
+        uint64_t n = 0;
+        std::string problem = ParseWhole(a, v, 0, INT32_MAX, &n);
+        o->frames = long(n);
+        return problem;
+    }
+    if (a == "--seed") return ParseWhole(a, v, 0, UINT64_MAX, &o->seed);
+    return "";
 }
 
 // Fills options; returns an empty string or the problem.
@@ -112,42 +118,22 @@ std::string Parse(const std::vector<std::string>& args, Options* o) {
             o->fullscreen = true;
         } else if (a == "--fast") {
             o->fast = true;
-        } else if (a == "--size") {
-            int w = 0, h = 0;
-            char extra = 0;
-            if (!value(&v) || std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w < 16 ||
-                h < 16 || w > 8192 || h > 8192)
-                return "--size needs WIDTHxHEIGHT, such as 1280x720";
-            o->width = w;
-            o->height = h;
-        } else if (a == "--seconds") {
-            if (!value(&v) || !ParseNumber(v, &o->seconds) || o->seconds < 0)
-                return "--seconds needs a number of seconds";
+        } else if (a == "--verbose") {
+            o->verbose = true;
+        } else if (a == "--size" || a == "--seconds" || a == "--shot-every" || a == "--frames" ||
+                   a == "--dt" || a == "--seed") {
+            if (!value(&v)) return a + " needs a value";
+            if (std::string problem = ParseValue(a, v, o); !problem.empty()) return problem;
         } else if (a == "--log") {
             if (!value(&o->logFile)) return "--log needs a file";
         } else if (a == "--shots") {
             if (!value(&o->shotsDir)) return "--shots needs a folder";
-        } else if (a == "--shot-every") {
-            if (!value(&v) || !ParseNumber(v, &o->shotEvery) || !(o->shotEvery > 0))
-                return "--shot-every needs a number of seconds above 0";
         } else if (a == "--scene") {
             if (!value(&o->scene)) return "--scene needs a name";
         } else if (a == "--assets") {
             if (!value(&o->assets)) return "--assets needs a folder";
         } else if (a == "--data-dir") {
             if (!value(&o->dataDir)) return "--data-dir needs a folder";
-        } else if (a == "--frames") {
-            double n;
-            if (!value(&v) || !ParseNumber(v, &n) || n < 0 || n != double(long(n)))
-                return "--frames needs a whole number";
-            o->frames = long(n);
-        } else if (a == "--dt") {
-            if (!value(&v) || !ParseNumber(v, &o->dt) || !(o->dt > 0) || o->dt > 1)
-                return "--dt needs a number of seconds above 0, at most 1";
-        } else if (a == "--seed") {
-            double n;
-            if (!value(&v) || !ParseNumber(v, &n) || n < 0) return "--seed needs a number";
-            o->seed = (unsigned long long)n;
         } else if (!a.empty() && a[0] == '-') {
             return "unknown option " + a;
         } else if (o->command.empty()) {
@@ -181,6 +167,7 @@ int Check(const Options& o) {
     // A file's asset references are read against the asset folder that holds it.
     int faults = 0;
     for (auto& f : o.files) {
+        if (StopSignal()) break;
         fs::path p = fs::absolute(f);
         std::string root = FindAssets(o.assets);
         for (fs::path d = p.parent_path(); !d.empty() && d != d.root_path(); d = d.parent_path())
@@ -194,15 +181,32 @@ int Check(const Options& o) {
             ++faults;
         }
     }
-    return faults ? 1 : 0;
+    return ExitStatus(faults ? 1 : 0);
+}
+
+// Where the headless demo keeps its screenshots: $XDG_STATE_HOME/deadgaze/shots (when
+// absolute), else ~/.local/state/deadgaze/shots, never the working folder.
+std::string DefaultShotsDir() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') return (fs::path(state) / "deadgaze" / "shots").string();
+    const char* home = std::getenv("HOME");
+    if (home && *home) return (fs::path(home) / ".local/state/deadgaze/shots").string();
+    return (fs::temp_directory_path() / "deadgaze-shots").string();
+}
+
+// Runs a fixed number of frames; a stop signal ends the run after the frame it came in.
+long RunFrames(engine::World& world, long frames, float dt) {
+    long done = 0;
+    while (done < frames && !StopSignal()) {
+        world.Tick(dt);
+        ++done;
+    }
+    return done;
 }
 
 // A world ready to play: the game's types, the assets, the settings store, the log.
 bool SetUpWorld(engine::World& world, const Options& o, const std::string& scene) {
-    world.log().SetCapture(false);
-    world.log().SetEcho(stderr);
-    if (!o.logFile.empty() && !world.log().OpenFile(o.logFile))
-        std::fprintf(stderr, "deadgaze: cannot write the log to %s\n", o.logFile.c_str());
+    SetUpLog(world.log(), stderr, o.verbose, o.logFile);
     world.assets().SetRoot(FindAssets(o.assets));
     OpenSettings(world, o);
     game::RegisterTypes(world.types());
@@ -229,7 +233,7 @@ int PlayScene(const Options& o, const std::string& scene) {
     p.shotsDir = o.shotsDir;
     p.shotEvery = o.shotEvery;
     int rc = Play(world, p);
-    return rc ? rc : (world.faultCount() ? 1 : 0);
+    return ExitStatus(rc ? rc : (world.faultCount() ? 1 : 0));
 }
 
 // Where a run starts: the main menu "start" as the game ships, else the level, else the
@@ -250,9 +254,7 @@ int RunHeadless(const Options& o) {
     if (o.frames < 0) return Usage("run needs --frames N");
     engine::SelectNullAudioDriver();
     engine::World world(o.seed);
-    world.log().SetCapture(false);
-    world.log().SetEcho(stdout);
-    if (!o.logFile.empty() && !world.log().OpenFile(o.logFile))
+    if (!SetUpLog(world.log(), stdout, o.verbose, o.logFile) && !o.logFile.empty())
         return Usage("cannot write the log to " + o.logFile);
     world.assets().SetRoot(FindAssets(o.assets));
     OpenSettings(world, o);
@@ -265,12 +267,13 @@ int RunHeadless(const Options& o) {
     if (!world.LoadSceneNow(o.scene)) return 1;
     world.log().Write("scene \"" + o.scene + "\" loaded: " + std::to_string(world.objectCount()) +
                       " objects");
-    world.RunFrames(int(o.frames), float(o.dt));
+    const long frames = RunFrames(world, o.frames, float(o.dt));
+    if (StopSignal()) world.log().Write("stopped by signal " + std::to_string(StopSignal()));
     char line[160];
-    std::snprintf(line, sizeof line, "run: frames=%ld time=%.3f objects=%zu faults=%d", o.frames,
+    std::snprintf(line, sizeof line, "run: frames=%ld time=%.3f objects=%zu faults=%d", frames,
                   world.time().time, world.objectCount(), world.faultCount());
     world.log().Write(line);
-    return world.faultCount() ? 1 : 0;
+    return ExitStatus(world.faultCount() ? 1 : 0);
 }
 
 }  // namespace
@@ -282,6 +285,7 @@ int Main(const std::vector<std::string>& allArgs) {
     const std::vector<std::string> args = TakeBundleUrl(allArgs, &o.bundleUrl, &urlProblem);
     if (!urlProblem.empty()) return Usage(urlProblem);
     if (std::string problem = Parse(args, &o); !problem.empty()) return Usage(problem);
+    InstallStopSignals();
     if (o.command == "--help") {
         std::printf(kUsage, kBundleUsage);
         return 0;
@@ -303,7 +307,7 @@ int Main(const std::vector<std::string>& allArgs) {
         Options a = o;
         if (o.command.empty()) {
             a.headless = a.fast = true;
-            if (a.shotsDir.empty()) a.shotsDir = "deadgaze-shots";
+            if (a.shotsDir.empty()) a.shotsDir = DefaultShotsDir();
         }
         AutoplayOptions bot;
         bot.seconds = a.seconds > 0 ? a.seconds : 120;
@@ -320,7 +324,7 @@ int Main(const std::vector<std::string>& allArgs) {
         if (!bot.shotsDir.empty())
             std::printf("deadgaze: screenshots are in %s\n",
                         fs::absolute(bot.shotsDir).string().c_str());
-        return rc;
+        return ExitStatus(rc);
     }
     return Usage("unknown command " + o.command);
 }

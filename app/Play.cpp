@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/Signals.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -27,7 +28,8 @@ constexpr float kFixedFrame = 1.f / 60.f;
 class ShotTimer {
   public:
     ShotTimer(const PlayOptions& o) : dir_(o.shotsDir), every_(o.shotEvery) {
-        if (!dir_.empty()) std::filesystem::create_directories(dir_);
+        std::error_code ec;  // a folder that cannot be made fails each shot with one line
+        if (!dir_.empty()) std::filesystem::create_directories(dir_, ec);
     }
     // True when a frame that ends at game time `t` is to be kept as a picture.
     bool Due(double t) const { return !dir_.empty() && every_ > 0 && t + 1e-6 >= next_; }
@@ -93,7 +95,7 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
     Uint64 last = SDL_GetPerformanceCounter();
     const double frequency = double(SDL_GetPerformanceFrequency());
     bool open = true;
-    while (open) {
+    while (open && !StopSignal()) {
         float dt = kFixedFrame;
         if (window) {
             open = window->PumpEvents([&](const SDL_Event& e) {
@@ -127,6 +129,7 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
         renderer.Attach(&target);  // the loop ended early, on a frame nobody drew
         renderer.Render();
     }
+    if (StopSignal()) world.log().Write("stopped by signal " + std::to_string(StopSignal()));
     shots.Take(world, target);
     if (!o.shotsDir.empty())
         world.log().Write("screenshots: " + std::to_string(shots.count()) + " in " + o.shotsDir);

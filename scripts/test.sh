@@ -13,8 +13,15 @@ mkdir -p out
 scripts/build.sh out/build
 ctest --test-dir out/build --output-on-failure -j "$jobs"
 
+echo "test: package"
+scripts/test-package.sh out/build
+
 echo "test: sanitizer build"
 scripts/build.sh out/build-asan -DDEADGAZE_SANITIZE=ON -DDEADGAZE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir out/build-asan --output-on-failure -j "$jobs"
+echo "test: fuzzing"
+# Each reader of outside data under libFuzzer for a bounded time, two at once: about two
+# minutes for the seven of them, plus their build.
+DEADGAZE_FUZZ_JOBS="${DEADGAZE_FUZZ_JOBS:-2}" scripts/fuzz.sh "${DEADGAZE_FUZZ_SECONDS:-30}"
 echo "test: all passed"

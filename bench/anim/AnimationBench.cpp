@@ -8,9 +8,14 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/SceneFile.h"
 #include "engine/core/World.h"
 
+#include <filesystem>
+#include <fstream>
+
 using namespace engine;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -92,6 +97,36 @@ void BM_LoadClipFiles(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadClipFiles)->Unit(benchmark::kMicrosecond);
+
+// `check` of a scene whose objects all name one clip of 20,000 keys: the clip is read once,
+// so the time grows with the objects' own size, not objects x keys.
+void BM_CheckObjectsSharingABigClip(benchmark::State& state) {
+    const fs::path root = fs::temp_directory_path() / "deadgaze-bench-shared-clip";
+    fs::create_directories(root / "scenes");
+    fs::create_directories(root / "clips");
+    {
+        std::ofstream clip(root / "clips/big.json");
+        clip << R"({"length": 30, "bones": {"Hips": {"position": [)";
+        for (int k = 0; k < 20000; ++k) clip << (k ? "," : "") << "[" << k * 0.001 << ", 0, 1, 0]";
+        clip << "]}}}";
+        std::ofstream scene(root / "scenes/shared.scene.json");
+        scene << R"({"objects": [)";
+        for (int i = 0; i < int(state.range(0)); ++i)
+            scene << (i ? "," : "") << R"({"name": "B", "components": [{"type": "Animation", )"
+                  << R"("clips": [{"asset": "clips/big.json"}]}]})";
+        scene << "]}";
+    }
+    World world;
+    world.assets().SetRoot(root.string());
+    world.types().Add<Animation>();
+    for (auto _ : state) {
+        auto faults =
+            CheckFile((root / "scenes/shared.scene.json").string(), world.types(), world.assets());
+        if (!faults.empty()) state.SkipWithError(faults[0].c_str());
+    }
+    fs::remove_all(root);
+}
+BENCHMARK(BM_CheckObjectsSharingABigClip)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -31,9 +32,13 @@ std::string LoadOrMakeDeviceId(const std::string& dir, Log& log) {
     namespace fs = std::filesystem;
     const std::string id = [&] {
         if (dir.empty()) return std::string();
-        std::ifstream in(fs::path(dir) / kDeviceIdFileName);
-        std::string kept;
-        in >> kept;
+        // A small regular file only; anything else is replaced by a fresh id.
+        std::string kept, why;
+        if (ReadRegularFile((fs::path(dir) / kDeviceIdFileName).string(), 4096, &kept, &why) !=
+            FileRead::Ok)
+            return std::string();
+        while (!kept.empty() && (kept.back() == '\n' || kept.back() == '\r' || kept.back() == ' '))
+            kept.pop_back();
         return kept;
     }();
     if (IsDeviceId(id)) return id;

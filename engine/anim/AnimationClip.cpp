@@ -91,6 +91,7 @@ struct ClipParser {
     bool Number(const json& j, float* out, const std::string& where) {
         if (!j.is_number()) return Fail(where + ": expected a number");
         *out = j.get<float>();
+        if (!std::isfinite(*out)) return Fail(where + ": the number is too large");
         return true;
     }
 
@@ -272,8 +273,13 @@ void FieldTraits<AnimationClipRef>::Read(const json& j, AnimationClipRef& f, Fie
         f = AnimationClipRef(std::move(clip));
         return;
     }
-    AnimationClip probe;  // check mode: read it to report a broken file, keep nothing
-    if (!LoadAnimationClip(full, &probe, &error)) r.Fault(error);
+    // Check mode: read it to report a broken file, keep nothing.
+    error = r.CheckAsset(full, [&full] {
+        AnimationClip probe;
+        std::string why;
+        return LoadAnimationClip(full, &probe, &why) ? std::string() : why;
+    });
+    if (!error.empty()) r.Fault(error);
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/audio/AudioClip.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -7,14 +9,49 @@
 #include <iterator>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Files.h"
 #include "engine/core/World.h"
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
+#include <vorbis/vorbisfile.h>
 
 namespace engine {
 
 namespace {
+
+constexpr size_t kMaxSoundFileBytes = 64u << 20;  // the music is 264 KB
+
+// At most ten minutes of stereo at 48 kHz.
+constexpr size_t kMaxDecodedSamples = size_t(48000) * 2 * 600;
+
+// An Ogg file held in memory, read through vorbisfile's callbacks.
+struct OggMemory {
+    std::span<const uint8_t> bytes;
+    size_t at;
+};
+
+size_t OggRead(void* to, size_t size, size_t count, void* source) {
+    auto* m = static_cast<OggMemory*>(source);
+    if (size == 0) return 0;
+    const size_t items = std::min(count, (m->bytes.size() - m->at) / size);
+    std::memcpy(to, m->bytes.data() + m->at, items * size);
+    m->at += items * size;
+    return items;
+}
+
+int OggSeek(void* source, ogg_int64_t offset, int whence) {
+    auto* m = static_cast<OggMemory*>(source);
+    const int64_t base = whence == SEEK_SET   ? 0
+                         : whence == SEEK_CUR ? int64_t(m->at)
+                         : whence == SEEK_END ? int64_t(m->bytes.size())
+                                              : -1;
+    if (base < 0 || offset < -base || offset > int64_t(m->bytes.size()) - base) return -1;
+    m->at = size_t(base + offset);
+    return 0;
+}
+
+long OggTell(void* source) {
+    return long(static_cast<OggMemory*>(source)->at);
+}
 
 uint32_t U32(const uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
@@ -86,35 +123,56 @@ bool DecodeWav(std::span<const uint8_t> bytes, AudioClip* out, std::string* erro
 bool DecodeOggVorbis(std::span<const uint8_t> bytes, AudioClip* out, std::string* error) {
     if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0)
         return Fail(error, "not an Ogg file");
-    if (bytes.size() > size_t(INT32_MAX)) return Fail(error, "Ogg file is too large");
-    int channels = 0, rate = 0;
-    short* decoded = nullptr;
-    int frames =
-        stb_vorbis_decode_memory(bytes.data(), int(bytes.size()), &channels, &rate, &decoded);
-    if (frames < 0 || !decoded) {
-        std::free(decoded);
+    OggMemory memory{bytes, 0};
+    const ov_callbacks callbacks{OggRead, OggSeek, nullptr, OggTell};
+    OggVorbis_File file;
+    if (ov_open_callbacks(&memory, &file, nullptr, 0, callbacks) < 0)
         return Fail(error, "Ogg file is not a readable Vorbis stream");
-    }
-    AudioClip clip;
-    clip.name = out->name;
-    clip.sampleRate = rate;
-    clip.channels = channels;
-    clip.samples.assign(decoded, decoded + size_t(frames) * size_t(channels));
-    std::free(decoded);
+    struct Closer {
+        OggVorbis_File& f;
+        ~Closer() { ov_clear(&f); }
+    } closer{file};
+    const vorbis_info* info = ov_info(&file, -1);
+    if (!info) return Fail(error, "Ogg file is not a readable Vorbis stream");
+    const int channels = info->channels;
+    const long rate = info->rate;
     if (channels != 1 && channels != 2)
         return Fail(error, "Ogg has " + std::to_string(channels) + " channels (1 or 2 are read)");
+    if (rate <= 0 || rate > 384000) return Fail(error, "Ogg has a bad sample rate");
+    AudioClip clip;
+    clip.name = out->name;
+    clip.sampleRate = int(rate);
+    clip.channels = channels;
+    char buffer[8192];
+    int section = 0;
+    while (true) {
+        const long got = ov_read(&file, buffer, sizeof buffer, 0 /* little-endian */, 2, 1, &section);
+        if (got == 0) break;
+        if (got == OV_HOLE) continue;  // a gap in the stream: play on after it
+        if (got < 0) return Fail(error, "Ogg file is damaged inside its Vorbis stream");
+        const vorbis_info* now = ov_info(&file, section);
+        if (!now || now->channels != channels || now->rate != rate)
+            return Fail(error, "Ogg file changes its format partway");
+        const size_t samples = size_t(got) / 2;
+        if (clip.samples.size() + samples > kMaxDecodedSamples)
+            return Fail(error, "Ogg file decodes to more than 10 minutes of sound");
+        const size_t at = clip.samples.size();
+        clip.samples.resize(at + samples);
+        std::memcpy(clip.samples.data() + at, buffer, samples * 2);
+    }
+    // A clip keeps whole frames.
+    clip.samples.resize(clip.samples.size() / size_t(channels) * size_t(channels));
     *out = std::move(clip);
     return true;
 }
 
 bool LoadAudioClip(const std::string& path, AudioClip* out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(error, path + ": cannot open the file");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+    std::string text, why;
+    if (ReadRegularFile(path, kMaxSoundFileBytes, &text, &why) != FileRead::Ok)
+        return Fail(error, path + ": " + why);
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     AudioClip clip;
     clip.name = std::filesystem::path(path).stem().string();
-    std::string why;
     bool ok = bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0
                   ? DecodeOggVorbis(bytes, &clip, &why)
                   : DecodeWav(bytes, &clip, &why);
@@ -137,8 +195,13 @@ void FieldTraits<AudioClipRef>::Read(const nlohmann::json& j, AudioClipRef& f, F
         f = AudioClipRef(std::move(clip));
         return;
     }
-    AudioClip probe;  // check mode: decode it to report a broken file, keep nothing
-    if (!LoadAudioClip(full, &probe, &error)) r.Fault(error);
+    // Check mode: decode it to report a broken file, keep nothing.
+    error = r.CheckAsset(full, [&full] {
+        AudioClip probe;
+        std::string why;
+        return LoadAudioClip(full, &probe, &why) ? std::string() : why;
+    });
+    if (!error.empty()) r.Fault(error);
 }
 
 }  // namespace engine

@@ -15,8 +15,8 @@ void AudioSource::Describe(Type<AudioSource>& t) {
     t.field("loop", &AudioSource::loop);
     t.field("playOnAwake", &AudioSource::playOnAwake);
     t.field("spatialBlend", &AudioSource::spatialBlend);
-    t.field("maxDistance", &AudioSource::maxDistance);
-    t.field("minDistance", &AudioSource::minDistance);
+    t.field("maxDistance", &AudioSource::maxDistance, Limit{0, 1e6});
+    t.field("minDistance", &AudioSource::minDistance, Limit{0, 1e6});
     t.field("mute", &AudioSource::mute);
     t.method("Play", &AudioSource::Play);
     t.method("Stop", &AudioSource::Stop);

@@ -1,5 +1,7 @@
 #include "engine/core/Fields.h"
 
+#include <cmath>
+
 #include "engine/core/Assets.h"
 #include "engine/core/World.h"
 
@@ -73,7 +75,13 @@ bool ReadNumbers(const nlohmann::json& j, float* out, size_t n, size_t alsoOk, F
         r.Fault(std::string("expected ") + kind + ", found " + JsonKindName(j));
         return false;
     }
-    for (size_t i = 0; i < j.size(); ++i) out[i] = j[i].get<float>();
+    for (size_t i = 0; i < j.size(); ++i) {
+        out[i] = j[i].get<float>();
+        if (!std::isfinite(out[i])) {
+            r.Fault("out of range: a number is too large");
+            return false;
+        }
+    }
     return true;
 }
 }  // namespace
@@ -103,14 +111,26 @@ void FieldTraits<Color>::Read(const nlohmann::json& j, Color& f, FieldReader& r)
     if (ReadNumbers(j, v, 3, 4, r, Kind())) f = {v[0], v[1], v[2], v[3]};
 }
 
+std::string IntegerRangeFault(long long lo, unsigned long long hi) {
+    return "out of range: expected an integer from " + std::to_string(lo) + " to " +
+           std::to_string(hi);
+}
+
 bool ReadRefId(const nlohmann::json& j, std::string* id, FieldReader& r) {
     if (j.is_null()) {
         id->clear();
         return true;
     }
-    if (j.is_object() && j.size() == 1 && j.contains("ref") && j["ref"].is_string()) {
-        *id = j["ref"].get<std::string>();
+    if (j.is_object() && j.size() == 1 && j.contains("ref")) {
+        const nlohmann::json& ref = j["ref"];
+        if (!ref.is_string()) {
+            r.Fault("a reference's \"ref\" must be an id string, found " + JsonKindName(ref));
+            return false;
+        }
+        *id = ref.get<std::string>();
         if (!id->empty()) return true;
+        r.Fault("a reference's \"ref\" is empty (write null for no reference)");
+        return false;
     }
     r.Fault("expected a reference {\"ref\": id} or null, found " + JsonKindName(j));
     return false;

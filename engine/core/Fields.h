@@ -9,11 +9,14 @@
 // {"asset": "sounds/shot.wav"}; a list as an array of its element's form.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -72,6 +75,13 @@ class FieldReader {
     virtual bool FindAsset(std::string_view path, std::string* fullPath) = 0;
     virtual World* world() = 0;  // null in check mode
     virtual TypeRegistry& types() = 0;
+    // Check mode: `check` reads an asset file and gives its fault ("" when sound). The loader
+    // runs it once per file, however many fields name the file, and hands back its answer.
+    virtual std::string CheckAsset(const std::string& fullPath,
+                                   const std::function<std::string()>& check) {
+        (void)fullPath;
+        return check();
+    }
 };
 
 template <class F, class Enable = void>
@@ -84,37 +94,71 @@ struct FieldTraits<bool> {
     static const char* Kind() { return "a boolean"; }
     static void Read(const nlohmann::json& j, bool& f, FieldReader& r);
 };
+// "out of range: expected an integer from LO to HI"
+std::string IntegerRangeFault(long long lo, unsigned long long hi);
+
+// Reads an integer that fits F exactly (a number written 3.0 counts as 3); false when the value
+// is of another kind or outside F's range, so nothing ever wraps.
+template <class F>
+bool ReadInteger(const nlohmann::json& j, F* out, FieldReader& r) {
+    using L = std::numeric_limits<F>;
+    bool fits = false;
+    if (j.is_number_unsigned()) {
+        const uint64_t v = j.get<uint64_t>();
+        fits = v <= uint64_t(L::max());
+        if (fits) *out = F(v);
+    } else if (j.is_number_integer()) {
+        const int64_t v = j.get<int64_t>();
+        fits = v < 0 ? L::is_signed && v >= int64_t(L::min()) : uint64_t(v) <= uint64_t(L::max());
+        if (fits) *out = F(v);
+    } else if (j.is_number_float()) {
+        const double d = j.get<double>();
+        if (!std::isfinite(d) || d != std::trunc(d)) {
+            r.Fault("expected an integer, found a number with a fraction");
+            return false;
+        }
+        fits = d >= double(L::min()) && d < double(L::max()) + 1.0;
+        if (fits) *out = F(d);
+    } else {
+        r.Fault("expected an integer, found " + JsonKindName(j));
+        return false;
+    }
+    if (!fits) r.Fault(IntegerRangeFault((long long)L::min(), (unsigned long long)L::max()));
+    return fits;
+}
+
+// Reads a number that stays finite as an F (1e308 is too large for a float).
+template <class F>
+bool ReadFloat(const nlohmann::json& j, F* out, FieldReader& r) {
+    if (!j.is_number()) {
+        r.Fault("expected a number, found " + JsonKindName(j));
+        return false;
+    }
+    const F v = j.get<F>();
+    if (!std::isfinite(v)) {
+        r.Fault("out of range: the number is too large");
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
 template <class F>
 struct FieldTraits<F, std::enable_if_t<std::is_integral_v<F> && !std::is_same_v<F, bool>>> {
     static const char* Kind() { return "an integer"; }
-    static void Read(const nlohmann::json& j, F& f, FieldReader& r) {
-        if (j.is_number_integer())
-            f = j.get<F>();
-        else if (j.is_number_float() && j.get<double>() == double(int64_t(j.get<double>())))
-            f = F(j.get<double>());
-        else
-            r.Fault("expected an integer, found " + JsonKindName(j));
-    }
+    static void Read(const nlohmann::json& j, F& f, FieldReader& r) { ReadInteger(j, &f, r); }
 };
 template <class F>
 struct FieldTraits<F, std::enable_if_t<std::is_enum_v<F>>> {
     static const char* Kind() { return "an integer"; }
     static void Read(const nlohmann::json& j, F& f, FieldReader& r) {
-        if (j.is_number_integer())
-            f = F(j.get<int>());
-        else
-            r.Fault("expected an integer, found " + JsonKindName(j));
+        if (int v = 0; ReadInteger(j, &v, r)) f = F(v);
     }
 };
 template <class F>
 struct FieldTraits<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     static const char* Kind() { return "a number"; }
-    static void Read(const nlohmann::json& j, F& f, FieldReader& r) {
-        if (j.is_number())
-            f = j.get<F>();
-        else
-            r.Fault("expected a number, found " + JsonKindName(j));
-    }
+    static void Read(const nlohmann::json& j, F& f, FieldReader& r) { ReadFloat(j, &f, r); }
 };
 template <>
 struct FieldTraits<std::string> {

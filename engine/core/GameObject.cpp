@@ -28,7 +28,7 @@ bool Component::isActiveAndEnabled() const {
 }
 
 void Component::Log(std::string_view line) const {
-    if (world_) world_->log().Write(line);
+    if (world_) world_->log().Write(LogLevel::Game, line);
 }
 
 void Behaviour::StartSequence(Sequence sequence) {

@@ -1,5 +1,7 @@
-// The engine's log: plain text lines without levels. Tests capture the lines and look for
-// the game's own messages; the game echoes them to a stream and optionally to a file.
+// The engine's log. Every line keeps its text exactly and carries a level: the game's own
+// lines (what the rules write), the program's messages to its user, and faults (broken scene
+// data, failed callbacks). Tests capture every line; the game sends every line to a file and
+// only the levels it asks for to the console.
 #pragma once
 
 #include <cstdio>
@@ -10,6 +12,9 @@
 
 namespace engine {
 
+// Ordered: a console that shows one level shows the levels above it too.
+enum class LogLevel { Game, Message, Fault };
+
 class Log {
   public:
     Log() = default;
@@ -17,19 +22,28 @@ class Log {
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
-    void Write(std::string_view line);
+    // A message to the user, the level of the engine's own lines.
+    void Write(std::string_view line) { Write(LogLevel::Message, line); }
+    void Write(LogLevel level, std::string_view line);
 
-    // Captured lines, kept while capture is on (the default, for tests).
+    // Captured lines of every level, kept while capture is on (the default, for tests).
     const std::vector<std::string>& lines() const { return lines_; }
     bool Contains(std::string_view text) const;
     size_t Count(std::string_view text) const;  // lines that contain the text
     void Clear() { lines_.clear(); }
     void SetCapture(bool on) { capture_ = on; }
 
-    // Echo every line to a stream (stderr or stdout in the game; none by default).
-    void SetEcho(std::FILE* stream) { echo_ = stream; }
-    // Also append every line to a file; false when it cannot be opened.
-    bool OpenFile(const std::string& path);
+    // Echo lines of `least` and above to a stream (stderr or stdout in the game; none by
+    // default).
+    void SetEcho(std::FILE* stream, LogLevel least = LogLevel::Game) {
+        echo_ = stream;
+        echoLeast_ = least;
+    }
+    // Also write every line to a file: appended to it, or, when `keep` is above 0, in a fresh
+    // file after the old one moved to FILE.1 (and FILE.1 to FILE.2, up to FILE.keep, the oldest
+    // dropped). False when it cannot be opened.
+    bool OpenFile(const std::string& path, int keep = 0);
+    const std::string& filePath() const { return filePath_; }
 
     // Called for every line, after it is stored (the autoplay bot counts faults this way).
     void SetListener(std::function<void(std::string_view)> listener) {
@@ -40,7 +54,9 @@ class Log {
     std::vector<std::string> lines_;
     bool capture_ = true;
     std::FILE* echo_ = nullptr;
+    LogLevel echoLeast_ = LogLevel::Game;
     std::FILE* file_ = nullptr;
+    std::string filePath_;
     std::function<void(std::string_view)> listener_;
 };
 

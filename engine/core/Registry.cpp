@@ -2,9 +2,16 @@
 
 #include <cxxabi.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace engine {
+
+std::string LimitFault(Limit l) {
+    char text[96];
+    std::snprintf(text, sizeof text, "out of range: must lie from %g to %g", l.lo, l.hi);
+    return text;
+}
 
 const FieldInfo* TypeInfo::Field(std::string_view n) const {
     for (auto& f : fields)

@@ -104,6 +104,57 @@ F* FieldOf(Component& c, std::string_view name) {
     return static_cast<F*>(f->address(c));
 }
 
+// The range a number field (or each number of a vector field) must lie in: scene data that
+// sets a size or a count outside it is refused by `check` and by the load.
+struct Limit {
+    double lo, hi;
+};
+
+// Hands a field reader's calls on and notes whether it reported a fault.
+class FaultNoter : public FieldReader {
+  public:
+    explicit FaultNoter(FieldReader& r) : r_(r) {}
+    bool faulted = false;
+    void Fault(std::string_view what) override {
+        faulted = true;
+        r_.Fault(what);
+    }
+    bool checkOnly() const override { return r_.checkOnly(); }
+    bool FindObject(std::string_view id, ObjectRef* out) override { return r_.FindObject(id, out); }
+    bool FindComponent(std::string_view id, std::string_view typeName,
+                       const std::function<bool(const Component&)>& is, Component** out) override {
+        return r_.FindComponent(id, typeName, is, out);
+    }
+    bool FindTemplate(std::string_view name, TemplateRef* out) override {
+        return r_.FindTemplate(name, out);
+    }
+    bool FindAsset(std::string_view path, std::string* fullPath) override {
+        return r_.FindAsset(path, fullPath);
+    }
+    World* world() override { return r_.world(); }
+    TypeRegistry& types() override { return r_.types(); }
+    std::string CheckAsset(const std::string& fullPath,
+                           const std::function<std::string()>& check) override {
+        return r_.CheckAsset(fullPath, check);
+    }
+
+  private:
+    FieldReader& r_;
+};
+
+template <class F>
+bool WithinLimit(const F& v, Limit l) {
+    if constexpr (std::is_arithmetic_v<F>) {
+        return double(v) >= l.lo && double(v) <= l.hi;
+    } else {
+        for (int i = 0; i < F::length(); ++i)
+            if (!(double(v[i]) >= l.lo && double(v[i]) <= l.hi)) return false;
+        return true;
+    }
+}
+
+std::string LimitFault(Limit l);
+
 template <class T>
 class Type {
   public:
@@ -125,6 +176,26 @@ class Type {
         f.valueType = typeid(F);
         f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
         info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A number or vector field whose every number must lie within `limit`; a value outside
+    // it is a fault and the field keeps what it held.
+    template <class F, class C>
+    Type& field(std::string name, F C::*member, Limit limit) {
+        field(std::move(name), member);
+        info_.fields.back().read = [member, limit](Component& c, const nlohmann::json& j,
+                                                   FieldReader& r) {
+            F value = static_cast<T&>(c).*member;
+            FaultNoter noter(r);
+            FieldTraits<F>::Read(j, value, noter);
+            if (noter.faulted) return;
+            if (!WithinLimit(value, limit)) {
+                r.Fault(LimitFault(limit));
+                return;
+            }
+            static_cast<T&>(c).*member = value;
+        };
         return *this;
     }
 

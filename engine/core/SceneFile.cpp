@@ -1,8 +1,7 @@
 #include "engine/core/SceneFile.h"
 
-#include <fstream>
+#include <cmath>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 
 #include "engine/core/World.h"
@@ -10,43 +9,6 @@
 namespace engine {
 
 using nlohmann::json;
-
-bool ReadJsonFile(const std::string& path, json* out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = path + ": cannot open the file";
-        return false;
-    }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
-    try {
-        *out = json::parse(text);
-        return true;
-    } catch (const json::parse_error& e) {
-        // The parser gives a byte offset; people read lines and columns.
-        size_t at = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i < at; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        // Keeps the parser's reason, not its own restatement of the place.
-        std::string what = e.what();
-        if (auto cut = what.find("parse error"); cut != std::string::npos) what = what.substr(cut);
-        if (what.rfind("parse error at line", 0) == 0)
-            if (auto colon = what.find(": "); colon != std::string::npos)
-                what = what.substr(colon + 2);
-        if (error)
-            *error = path + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                     ": malformed JSON: " + what;
-        return false;
-    }
-}
 
 namespace {
 
@@ -79,6 +41,17 @@ const char* const kObjectKeys[] = {
     "id",    "name",       "tag",      "layer",    "active",   "position",         "rotation",
     "scale", "components", "children", "template", "override", "dontDestroyOnLoad"};
 
+// A layer number written as a JSON key: "0".."31", else -1.
+int LayerIndex(const std::string& text) {
+    if (text.empty() || text.size() > 2) return -1;
+    int n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n < 32 && (text.size() == 1 || text[0] != '0') ? n : -1;
+}
+
 bool IsObjectKey(const std::string& k) {
     for (const char* key : kObjectKeys)
         if (k == key) return true;
@@ -102,12 +75,26 @@ class Loader : public FieldReader {
 
     std::vector<std::string> faults;
 
-    void AddLayerNames(const json& settings) {
+    // Takes the scene's layer names ({"8": "Zombie"}); a layer number outside 0..31 or a name
+    // that is not a string is a fault.
+    void AddLayerNames(const json& settings, const std::string& file) {
         if (!settings.is_object() || !settings.contains("layers")) return;
         const json& l = settings["layers"];
-        if (!l.is_object()) return;
-        for (auto& [index, name] : l.items())
-            if (name.is_string()) layers_[name.get<std::string>()] = std::atoi(index.c_str());
+        if (!l.is_object()) {
+            FaultAt(file, "", "settings.layers", "expected an object of layer numbers and names");
+            return;
+        }
+        for (auto& [index, name] : l.items()) {
+            const int layer = LayerIndex(index);
+            if (layer < 0)
+                FaultAt(file, "", "settings.layers",
+                        "\"" + index + "\" is not a layer number 0..31");
+            else if (!name.is_string())
+                FaultAt(file, "", "settings.layers",
+                        "layer " + index + ": expected a name, found " + JsonKindName(name));
+            else
+                layers_[name.get<std::string>()] = layer;
+        }
     }
 
     // Reads one object (and its subtree) into a spec, expanding templates.
@@ -149,12 +136,18 @@ class Loader : public FieldReader {
                             "template \"" + name + "\" contains itself");
                     return false;
                 }
-            json tj;
-            std::string error;
-            if (!ReadJsonFile(full, &tj, &error)) {
-                faults.push_back(error);
-                return false;
+            // Each template file is read once per load, however many instances it has.
+            auto cached = templateFiles_.find(full);
+            if (cached == templateFiles_.end()) {
+                json read;
+                std::string error;
+                if (!ReadJsonFile(full, &read, &error)) {
+                    faults.push_back(error);
+                    return false;
+                }
+                cached = templateFiles_.emplace(full, std::move(read)).first;
             }
+            const json& tj = cached->second;
             const std::string instanceId =
                 scope + (id.empty() ? "#" + std::to_string(++autoId_) : id);
             const std::string inner = sameScope && id.empty() ? scope : instanceId + "/";
@@ -193,8 +186,8 @@ class Loader : public FieldReader {
         }
         if (j.contains("layer")) {
             const json& l = j["layer"];
-            if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32)
-                node->layer = l.get<int>();
+            if (l.is_number_integer() && l.get<int64_t>() >= 0 && l.get<int64_t>() < 32)
+                node->layer = int(l.get<int64_t>());
             else if (l.is_string() && layers_.count(l.get<std::string>()))
                 node->layer = layers_[l.get<std::string>()];
             else
@@ -374,6 +367,13 @@ class Loader : public FieldReader {
         return false;
     }
 
+    std::string CheckAsset(const std::string& fullPath,
+                           const std::function<std::string()>& check) override {
+        auto it = checkedAssets_.find(fullPath);
+        if (it == checkedAssets_.end()) it = checkedAssets_.emplace(fullPath, check()).first;
+        return it->second;
+    }
+
   private:
     static std::vector<GameObject*> builtRootsOrEmpty(std::vector<GameObject*>* v) {
         return v ? *v : std::vector<GameObject*>{};
@@ -410,10 +410,15 @@ class Loader : public FieldReader {
         bool ok = v.is_array() && v.size() == 3;
         if (ok)
             for (auto& e : v) ok = ok && e.is_number();
-        if (ok)
-            *out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-        else
+        if (!ok) {
             FaultAt(file, path, key, "expected an array of 3 numbers, found " + JsonKindName(v));
+            return;
+        }
+        const glm::vec3 value{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+        if (!std::isfinite(value.x) || !std::isfinite(value.y) || !std::isfinite(value.z))
+            FaultAt(file, path, key, "a number is too large for a float");
+        else
+            *out = value;
     }
 
     void Register(NodeSpec& n, const std::string& parentPath) {
@@ -567,6 +572,8 @@ class Loader : public FieldReader {
     std::set<const Template*> seenTemplates_;
     std::vector<std::shared_ptr<const Template>> referenced_;
     std::vector<std::string> expanding_;
+    std::unordered_map<std::string, json> templateFiles_;  // by full path; entries never move
+    std::unordered_map<std::string, std::string> checkedAssets_;  // full path: its fault or ""
     int autoId_ = 0;
     std::string curFile_, curPath_, curField_, curScope_;
 };
@@ -591,7 +598,7 @@ bool ExpandScene(Loader& l, const std::string& path, const json& file,
         if (!file["settings"].is_object())
             l.faults.push_back(path + "::settings: expected an object");
         else
-            l.AddLayerNames(file["settings"]);
+            l.AddLayerNames(file["settings"], path);
     }
     if (!file.contains("objects") || !file["objects"].is_array()) {
         l.faults.push_back(path + "::objects: a scene needs an \"objects\" array");

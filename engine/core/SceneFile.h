@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Json.h"
+
 namespace engine {
 
 class World;
@@ -18,9 +20,6 @@ class Transform;
 struct Template;
 class TypeRegistry;
 class Assets;
-
-// Reads a JSON file; on a syntax error gives "file:line:column: what".
-bool ReadJsonFile(const std::string& path, nlohmann::json* out, std::string* error);
 
 // Checks a scene (*.scene.json) or template file without building anything.
 std::vector<std::string> CheckFile(const std::string& path, TypeRegistry& types, Assets& assets);

@@ -355,7 +355,7 @@ GameObject* World::Instantiate(const TemplateRef& t, glm::vec3 position, glm::qu
     std::vector<std::string> faults = tpl.faults;
     GameObject* o =
         faults.empty() ? BuildTemplate(*this, tpl, position, rotation, parent, &faults) : nullptr;
-    for (auto& f : faults) log_.Write(f);
+    for (auto& f : faults) log_.Write(LogLevel::Fault, f);
     if (!o) throw SceneFault("cannot clone the broken template \"" + tpl.name + "\"");
     return o;
 }
@@ -415,29 +415,37 @@ bool World::BuildScene(std::string_view name, const nlohmann::json* checkedFile)
         return true;
     }
     std::string path = assets_.ScenePath(name);
+    // The file is read and parsed once (or was, by the loading screen, which checked it too),
+    // checked whole, then built from the same value.
+    nlohmann::json read;
+    const nlohmann::json* file = checkedFile;
     std::vector<std::string> faults;
-    if (!checkedFile) faults = CheckFile(path, types_, assets_);
+    if (!file) {
+        std::string error;
+        if (!ReadJsonFile(path, &read, &error)) {
+            faults.push_back(error);
+        } else {
+            file = &read;
+            faults = CheckJson(path, read, types_, assets_);
+        }
+    }
     if (!faults.empty()) {
-        for (auto& f : faults) log_.Write(f);
-        log_.Write("cannot load scene \"" + std::string(name) + "\"");
+        for (auto& f : faults) log_.Write(LogLevel::Fault, f);
+        log_.Write(LogLevel::Fault, "cannot load scene \"" + std::string(name) + "\"");
         return false;
     }
     ClearScene(true);
     sceneName_ = std::string(name);
     nlohmann::json settings = nlohmann::json::object();
-    nlohmann::json read;
-    const nlohmann::json* file = checkedFile;
-    if (!file && ReadJsonFile(path, &read, nullptr)) file = &read;
-    if (file && file->is_object() && file->contains("settings")) settings = (*file)["settings"];
+    if (file->is_object() && file->contains("settings")) settings = (*file)["settings"];
     sceneSettings_ = settings;
     for (auto& [key, value] : settings.items())
         if (key == "layers" && value.is_object())
             for (auto& [index, layerName] : value.items())
                 if (layerName.is_string()) SetLayerName(std::atoi(index.c_str()), layerName);
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneLoading(sceneSettings_);
-    if (!(file ? BuildSceneJson(*this, path, *file, &faults)
-               : BuildSceneFile(*this, path, nullptr, &faults))) {
-        for (auto& f : faults) log_.Write(f);
+    if (!BuildSceneJson(*this, path, *file, &faults)) {
+        for (auto& f : faults) log_.Write(LogLevel::Fault, f);
         return false;
     }
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneLoaded();
@@ -569,7 +577,7 @@ void World::ReportFault(const Component* c, std::string_view callback, std::stri
     line += callback;
     line += ": ";
     line += what;
-    log_.Write(line);
+    log_.Write(LogLevel::Fault, line);
 }
 
 }  // namespace engine

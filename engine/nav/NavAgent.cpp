@@ -31,8 +31,8 @@ void NavAgent::Describe(Type<NavAgent>& t) {
     t.field("speed", &NavAgent::speed);
     t.field("acceleration", &NavAgent::acceleration);
     t.field("angularSpeed", &NavAgent::angularSpeed);
-    t.field("radius", &NavAgent::radius);
-    t.field("height", &NavAgent::height);
+    t.field("radius", &NavAgent::radius, Limit{0, 100});
+    t.field("height", &NavAgent::height, Limit{0, 100});
     t.field("stoppingDistance", &NavAgent::stoppingDistance);
     t.field("isStopped", &NavAgent::isStopped);
 }

@@ -21,6 +21,7 @@ constexpr uint32_t kFormatMagic = 0x44474e4d;  // "DGNM"
 constexpr uint32_t kFormatVersion = 1;
 constexpr unsigned short kWalkableFlag = 1;
 constexpr int kMaxNodes = 4096;
+constexpr int kMaxBuildTiles = 1 << 14;  // the level needs under 1,000
 
 // Recast's buffers, freed however the build of a tile ends.
 struct TileBuffers {
@@ -309,8 +310,81 @@ int Align4(int x) {
     return (x + 3) & ~3;
 }
 
-// Detour trusts a tile's counts; a tile whose counts do not add up to its size is refused.
-bool TileLooksSound(const unsigned char* data, int size) {
+// Detour trusts a tile's contents: every index it follows (polygon corners, neighbours,
+// detail triangles, bounding-volume leaves) must point inside the tile, and every number be
+// finite. The tiles this game writes have no off-mesh connections.
+bool TileContentsSound(const unsigned char* data, const dtMeshHeader& h) {
+    size_t at = size_t(Align4(sizeof(dtMeshHeader)));
+    auto next = [&](size_t bytes) {
+        const unsigned char* p = data + at;
+        at += size_t(Align4(int(bytes)));
+        return p;
+    };
+    // Copies a section out (the tile's bytes need not be aligned for its structs).
+    auto take = [&](auto& v, size_t bytes) {
+        const unsigned char* p = next(bytes);
+        if (!v.empty()) std::memcpy(v.data(), p, v.size() * sizeof(v[0]));
+    };
+    std::vector<float> verts(size_t(h.vertCount) * 3);
+    take(verts, sizeof(float) * 3 * h.vertCount);
+    for (float v : verts)
+        if (!(std::abs(v) <= 1e7f)) return false;  // finite, and far from overflowing squared
+    std::vector<dtPoly> polys(size_t(h.polyCount));
+    take(polys, sizeof(dtPoly) * h.polyCount);
+    next(sizeof(dtLink) * h.maxLinkCount);  // links are made by Detour as tiles join
+    std::vector<dtPolyDetail> details(size_t(h.detailMeshCount));
+    take(details, sizeof(dtPolyDetail) * h.detailMeshCount);
+    std::vector<float> detailVerts(size_t(h.detailVertCount) * 3);
+    take(detailVerts, sizeof(float) * 3 * h.detailVertCount);
+    for (float v : detailVerts)
+        if (!(std::abs(v) <= 1e7f)) return false;  // finite, and far from overflowing squared
+    const unsigned char* tris = next(4 * size_t(h.detailTriCount));
+    std::vector<dtBVNode> nodes(size_t(h.bvNodeCount));
+    take(nodes, sizeof(dtBVNode) * h.bvNodeCount);
+    if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount) return false;
+    if (h.detailMeshCount < h.polyCount) return false;
+    for (float v : {h.bmin[0], h.bmin[1], h.bmin[2], h.bmax[0], h.bmax[1], h.bmax[2],
+                    h.walkableHeight, h.walkableRadius, h.walkableClimb, h.bvQuantFactor})
+        if (!(std::abs(v) <= 1e7f)) return false;  // finite, and far from overflowing squared
+    for (int i = 0; i < h.polyCount; ++i) {
+        const dtPoly& p = polys[size_t(i)];
+        if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount < 3 ||
+            p.vertCount > DT_VERTS_PER_POLYGON)
+            return false;
+        for (int k = 0; k < p.vertCount; ++k) {
+            if (p.verts[k] >= h.vertCount) return false;
+            const unsigned short nei = p.neis[k];
+            if (nei & DT_EXT_LINK) {
+                const int side = nei & 0xff;
+                if (side > 7 && side != 0xff) return false;
+                if ((nei & 0x7f00) != 0) return false;
+            } else if (nei > h.polyCount) {
+                return false;
+            }
+        }
+        const dtPolyDetail& d = details[size_t(i)];
+        if (uint64_t(d.vertBase) + d.vertCount > uint64_t(h.detailVertCount) ||
+            uint64_t(d.triBase) + d.triCount > uint64_t(h.detailTriCount))
+            return false;
+        // Detour's nearest point walks the detail triangles' outer edges and assumes it meets
+        // one: a polygon needs triangles, and one of their edges marked as its boundary.
+        bool boundary = false;
+        for (int t = 0; t < d.triCount; ++t) {
+            const unsigned char* tri = tris + (size_t(d.triBase) + t) * 4;
+            for (int k = 0; k < 3; ++k)
+                if (tri[k] >= p.vertCount + d.vertCount) return false;
+            boundary |= (tri[3] & 0x15) != 0;  // DT_DETAIL_EDGE_BOUNDARY on any of its edges
+        }
+        if (!boundary) return false;
+    }
+    for (const dtBVNode& n : nodes)
+        if (n.i >= h.polyCount || n.i < -h.bvNodeCount) return false;
+    return true;
+}
+
+// Detour trusts a tile's counts; a tile whose counts do not add up to its size, or that holds
+// more polygons than the mesh's references can name, is refused.
+bool TileLooksSound(const unsigned char* data, int size, int maxPolys) {
     if (size < int(sizeof(dtMeshHeader))) return false;
     dtMeshHeader h;
     std::memcpy(&h, data, sizeof h);
@@ -326,7 +400,7 @@ bool TileLooksSound(const unsigned char* data, int size) {
                        Align4(sizeof(float) * 3 * h.detailVertCount) +
                        Align4(4 * h.detailTriCount) + Align4(sizeof(dtBVNode) * h.bvNodeCount) +
                        Align4(sizeof(dtOffMeshConnection) * h.offMeshConCount);
-    return expected == size;
+    return expected == size && h.polyCount <= maxPolys && TileContentsSound(data, h);
 }
 
 }  // namespace
@@ -391,11 +465,27 @@ bool NavMesh::Build(const NavGeometry& input, const NavBuildSettings& s, std::st
         bmax[1] = std::max(bmax[1], f.maxY);
     }
     bmax[1] += s.agentHeight;  // room above the highest ground for the walker's clearance
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(bmin[k]) || !std::isfinite(bmax[k]) || bmax[k] - bmin[k] > 1e6f) {
+            if (why) *why = "the geometry reaches too far to build a mesh over";
+            return false;
+        }
+    if (!(s.cellSize > 0) || s.tileSize <= 0) {
+        if (why) *why = "bad cell or tile size";
+        return false;
+    }
     int gw = 0, gh = 0;
     rcCalcGridSize(bmin, bmax, s.cellSize, &gw, &gh);
     const int ts = s.tileSize;
     const int tw = (gw + ts - 1) / ts, th = (gh + ts - 1) / ts;
     const float tileWidth = ts * s.cellSize;
+    // Refused before anything is allocated per tile: geometry far larger than a level.
+    if (gw <= 0 || gh <= 0 || double(tw) * double(th) > double(kMaxBuildTiles)) {
+        if (why)
+            *why = "the geometry spans " + std::to_string(double(tw) * double(th)) +
+                   " tiles, more than the " + std::to_string(kMaxBuildTiles) + " a mesh may have";
+        return false;
+    }
 
     // Hand each triangle to the tiles its bounds (with the border) reach into.
     std::vector<TileJob> jobs(size_t(tw) * th);
@@ -544,7 +634,7 @@ bool NavMesh::Load(const std::vector<uint8_t>& in, std::string* why) {
         int32_t size = 0;
         if (!Take(in, at, &size) || size <= 0 || size_t(size) > in.size() - at)
             return fail("a tile is cut short");
-        if (!TileLooksSound(in.data() + at, size)) return fail("a tile is damaged");
+        if (!TileLooksSound(in.data() + at, size, maxPolys)) return fail("a tile is damaged");
         auto* data = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
         std::memcpy(data, in.data() + at, size);
         at += size;

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <vector>
 
+#include "engine/core/Files.h"
 #include "engine/nav/NavMesh.h"
 
 namespace engine {
@@ -47,10 +49,22 @@ std::string NavMeshCache::PathFor(uint64_t key) const {
 
 NavMeshFileResult ReadNavMeshFile(const std::string& path, const uint64_t* expectedKey,
                                   NavMesh& mesh, uint64_t* fileKeyOut, std::string* why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return NavMeshFileResult::Missing;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+    std::string text, reason;
+    switch (ReadRegularFile(path, kMaxNavMeshFileBytes, &text, &reason)) {
+        case FileRead::Ok:
+            break;
+        case FileRead::Missing:
+            return NavMeshFileResult::Missing;
+        default:  // a folder, a FIFO, a huge or unreadable file: rebuilt and written afresh
+            if (why) *why = reason;
+            return NavMeshFileResult::Corrupt;
+    }
+    return ParseNavMeshFile(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                            expectedKey, mesh, fileKeyOut, why);
+}
+
+NavMeshFileResult ParseNavMeshFile(std::span<const uint8_t> bytes, const uint64_t* expectedKey,
+                                   NavMesh& mesh, uint64_t* fileKeyOut, std::string* why) {
     auto corrupt = [&](const char* what) {
         if (why) *why = what;
         return NavMeshFileResult::Corrupt;

@@ -4,7 +4,9 @@
 // the caller rebuilds) rather than handed to Detour.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace engine {
@@ -22,6 +24,10 @@ enum class NavMeshFileResult { Missing, Loaded, Corrupt };
 // file carries goes to *fileKey whenever the header could be read.
 NavMeshFileResult ReadNavMeshFile(const std::string& path, const uint64_t* expectedKey,
                                   NavMesh& mesh, uint64_t* fileKey, std::string* why);
+// The same for a file's bytes already read (only a regular file within this size is read).
+NavMeshFileResult ParseNavMeshFile(std::span<const uint8_t> bytes, const uint64_t* expectedKey,
+                                   NavMesh& mesh, uint64_t* fileKey, std::string* why);
+inline constexpr size_t kMaxNavMeshFileBytes = 256u << 20;
 // Writes through a temporary file and a rename, so a reader never sees half a file.
 bool WriteNavMeshFile(const std::string& path, uint64_t key, const NavMesh& mesh, std::string* why);
 

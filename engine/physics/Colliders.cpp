@@ -14,6 +14,11 @@
 
 namespace engine {
 
+namespace {
+// A collider larger than this is a typing slip: the level itself is 1000 m across.
+constexpr double kMaxColliderExtent = 10000;
+}  // namespace
+
 bool Bounds::Contains(glm::vec3 p) const {
     glm::vec3 d = glm::abs(p - center);
     return d.x <= extents.x && d.y <= extents.y && d.z <= extents.z;
@@ -25,7 +30,7 @@ bool Bounds::Intersects(const Bounds& o) const {
 }
 
 void Collider::Describe(Type<Collider>& t) {
-    t.field("center", &Collider::center);
+    t.field("center", &Collider::center, Limit{-kMaxColliderExtent, kMaxColliderExtent});
     t.field("isTrigger", &Collider::isTrigger_);
 }
 
@@ -88,19 +93,19 @@ Transform& Collision::transform() const {
 
 void BoxCollider::Describe(Type<BoxCollider>& t) {
     t.inherit<Collider>();
-    t.field("size", &BoxCollider::size);
+    t.field("size", &BoxCollider::size, Limit{0, kMaxColliderExtent});
     t.field("navObstacle", &BoxCollider::navObstacle);
 }
 
 void SphereCollider::Describe(Type<SphereCollider>& t) {
     t.inherit<Collider>();
-    t.field("radius", &SphereCollider::radius);
+    t.field("radius", &SphereCollider::radius, Limit{0, kMaxColliderExtent});
 }
 
 void CapsuleCollider::Describe(Type<CapsuleCollider>& t) {
     t.inherit<Collider>();
-    t.field("radius", &CapsuleCollider::radius);
-    t.field("height", &CapsuleCollider::height);
+    t.field("radius", &CapsuleCollider::radius, Limit{0, kMaxColliderExtent});
+    t.field("height", &CapsuleCollider::height, Limit{0, kMaxColliderExtent});
     t.field("direction", &CapsuleCollider::direction);
 }
 

@@ -6,9 +6,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/Files.h"
+
 namespace engine::render_detail {
 
 namespace {
+
+constexpr size_t kMaxFontBytes = 32u << 20;  // the bundled font is 760 KB
+constexpr size_t kMaxImageBytes = 64u << 20;
+constexpr int kMaxImageSide = 8192;
 
 // Shader bodies stay within what GLSL 3.30 core and GLSL ES 3.00 share; only the version
 // header differs between a desktop and a phone.
@@ -504,10 +510,21 @@ GLuint GpuResources::Texture(const std::string& path, std::string* error) {
     if (path.empty()) return white;
     if (auto it = textures.find(path); it != textures.end()) return it->second.id;
     int w = 0, h = 0, n = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
+    // A regular file only, its size read from its header before any pixel is decoded.
+    std::string bytes, reason;
+    stbi_uc* pixels = nullptr;
+    if (ReadRegularFile(path, kMaxImageBytes, &bytes, &reason) == FileRead::Ok) {
+        const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+        const int size = int(bytes.size());
+        if (!stbi_info_from_memory(data, size, &w, &h, &n))
+            reason = stbi_failure_reason() ? stbi_failure_reason() : "not an image";
+        else if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
+            reason = "larger than " + std::to_string(kMaxImageSide) + " pixels a side";
+        else if (!(pixels = stbi_load_from_memory(data, size, &w, &h, &n, 4)))
+            reason = stbi_failure_reason() ? stbi_failure_reason() : "unknown";
+    }
     if (!pixels) {
-        const char* why = stbi_failure_reason();
-        *error = "cannot read image " + path + ": " + (why ? why : "unknown");
+        *error = "cannot read image " + path + ": " + reason;
         textures.emplace(path, GpuTexture{white, 1, 1});  // one line per file, not per frame
         return white;
     }
@@ -533,31 +550,22 @@ GLuint GpuResources::Texture(const std::string& path, std::string* error) {
 bool GpuResources::LoadFont(const std::string& path, std::string* error) {
     if (font.tried) return font.ok;
     font.tried = true;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-    if (ttf.empty()) {
-        *error = "cannot read font " + path;
+    std::string bytes, why;
+    if (ReadRegularFile(path, kMaxFontBytes, &bytes, &why) != FileRead::Ok) {
+        *error = "cannot read font " + path + ": " + why;
         return false;
     }
-    std::vector<unsigned char> atlas(size_t(Font::kAtlas) * Font::kAtlas);
-    int rows = stbtt_BakeFontBitmap(ttf.data(), 0, Font::kPixelHeight, atlas.data(), Font::kAtlas,
-                                    Font::kAtlas, Font::kFirst, Font::kCount, font.chars);
-    if (rows == 0) {
-        *error = "cannot bake font " + path;
+    if (!BakeFontAtlas(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                       Font::kPixelHeight, Font::kAtlas, Font::kFirst, Font::kCount, &font.atlas,
+                       &why)) {
+        *error = "cannot use font " + path + ": " + why;
         return false;
-    }
-    stbtt_fontinfo info;
-    if (stbtt_InitFont(&info, ttf.data(), 0)) {
-        int ascent = 0, descent = 0, gap = 0;
-        stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
-        font.ascent = float(ascent) * stbtt_ScaleForPixelHeight(&info, Font::kPixelHeight);
     }
     glGenTextures(1, &font.texture);
     glBindTexture(GL_TEXTURE_2D, font.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlas, Font::kAtlas, 0, GL_RED, GL_UNSIGNED_BYTE,
-                 atlas.data());
+                 font.atlas.pixels.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <epoxy/gl.h>
-#include <stb_truetype.h>
 
 #include <glm/mat4x4.hpp>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/FontAtlas.h"
 #include "engine/render/Mesh.h"
 
 namespace engine::render_detail {
@@ -63,8 +63,7 @@ struct Font {
     GLuint texture = 0;
     static constexpr int kFirst = 32, kCount = 224, kAtlas = 1024;
     static constexpr float kPixelHeight = 48.f;
-    stbtt_bakedchar chars[kCount];
-    float ascent = 0;  // pixels above the baseline at kPixelHeight
+    FontAtlas atlas;  // its glyphs and ascent (pixels above the baseline at kPixelHeight)
 };
 
 // Vertex of the dynamic batches (user interface, particles): position, uv, colour.

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "engine/core/Json.h"
+
 namespace engine {
 
 const char* ShaderKindName(ShaderKind k) {
@@ -171,10 +173,10 @@ void Material::ReadJson(const nlohmann::json& j, const std::function<void(std::s
 MaterialRef MaterialLibrary::LoadResolved(const std::string& fullPath,
                                           const std::function<void(std::string_view)>& fault) {
     if (auto it = cache_.find(fullPath); it != cache_.end()) return it->second;
-    std::ifstream in(fullPath);
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded()) {
-        fault("material file is not valid JSON");
+    nlohmann::json j;
+    std::string why;
+    if (!ReadJsonFile(fullPath, &j, &why)) {
+        fault(why);
         return nullptr;
     }
     auto m = std::make_shared<Material>();
@@ -217,10 +219,10 @@ void FieldTraits<MaterialRef>::Read(const nlohmann::json& j, MaterialRef& f, Fie
         if (!ReadAssetPath(j, &full, r)) return;
         World* w = r.world();
         if (!w) {  // check mode: the file must still parse as a material
-            std::ifstream in(full);
-            nlohmann::json m = nlohmann::json::parse(in, nullptr, false);
-            if (m.is_discarded()) {
-                r.Fault("material file is not valid JSON");
+            nlohmann::json m;
+            std::string why;
+            if (!ReadJsonFile(full, &m, &why)) {
+                r.Fault(why);
                 return;
             }
             Material probe;

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Registry.h"
 #include "engine/core/World.h"
 #include "engine/render/NamedValue.h"
 #include "engine/render/RenderScene.h"
 
 namespace engine {
+
+namespace {
+constexpr int kMaxParticleCount = 100000;  // of one system, and of one burst
+}  // namespace
 
 void FieldTraits<ParticleBurst>::Read(const nlohmann::json& j, ParticleBurst& f, FieldReader& r) {
     if (!j.is_object()) {
@@ -16,10 +21,15 @@ void FieldTraits<ParticleBurst>::Read(const nlohmann::json& j, ParticleBurst& f,
     }
     for (auto& [k, v] : j.items()) {
         if (k == "time" && v.is_number())
-            f.time = v.get<float>();
-        else if (k == "count" && v.is_number_integer())
-            f.count = v.get<int>();
-        else
+            ReadFloat(v, &f.time, r);
+        else if (k == "count" && v.is_number_integer()) {
+            int count = 0;
+            if (!ReadInteger(v, &count, r)) continue;
+            if (count < 0 || count > kMaxParticleCount)
+                r.Fault(LimitFault(Limit{0, kMaxParticleCount}));
+            else
+                f.count = count;
+        } else
             r.Fault("burst: unexpected \"" + k +
                     "\" (a burst has a number time and an integer count)");
     }
@@ -37,19 +47,19 @@ void FieldTraits<ParticleRenderMode>::Read(const nlohmann::json& j, ParticleRend
 }
 
 void ParticleSystem::Describe(Type<ParticleSystem>& t) {
-    t.field("duration", &ParticleSystem::duration);
+    t.field("duration", &ParticleSystem::duration, Limit{0, 3600});
     t.field("loop", &ParticleSystem::loop);
     t.field("playOnAwake", &ParticleSystem::playOnAwake);
-    t.field("startLifetime", &ParticleSystem::startLifetime);
+    t.field("startLifetime", &ParticleSystem::startLifetime, Limit{0, 3600});
     t.field("startSpeed", &ParticleSystem::startSpeed);
-    t.field("startSize", &ParticleSystem::startSize);
+    t.field("startSize", &ParticleSystem::startSize, Limit{0, 1000});
     t.field("startColor", &ParticleSystem::startColor);
     t.field("gravityModifier", &ParticleSystem::gravityModifier);
-    t.field("rateOverTime", &ParticleSystem::rateOverTime);
+    t.field("rateOverTime", &ParticleSystem::rateOverTime, Limit{0, kMaxParticleCount});
     t.field("bursts", &ParticleSystem::bursts);
-    t.field("maxParticles", &ParticleSystem::maxParticles);
+    t.field("maxParticles", &ParticleSystem::maxParticles, Limit{0, kMaxParticleCount});
     t.field("shapeAngle", &ParticleSystem::shapeAngle);
-    t.field("shapeRadius", &ParticleSystem::shapeRadius);
+    t.field("shapeRadius", &ParticleSystem::shapeRadius, Limit{0, 1000});
     t.field("shape", &ParticleSystem::shape);
     t.field("shapeBox", &ParticleSystem::shapeBox);
     t.field("followRange", &ParticleSystem::followRange);

@@ -41,6 +41,18 @@ bool StartSdlVideo(std::string* error) {
     return true;
 }
 
+// OpenGL ES 3.0, as phones have it: always on Android, and on a desktop when DEADGAZE_GL=es
+// asks for it (Mesa makes such contexts through EGL, so the renderer's tests can prove every
+// shader and call on the phones' API).
+bool WantOpenGlEs() {
+#if defined(__ANDROID__)
+    return true;
+#else
+    const char* api = std::getenv("DEADGAZE_GL");
+    return api && std::strcmp(api, "es") == 0;
+#endif
+}
+
 }  // namespace
 
 RenderTarget::RenderTarget()
@@ -81,15 +93,11 @@ bool RenderTarget::CreateContext(bool visible, int w, int h, const std::string& 
                                  bool fullscreen, std::string* error) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && !StartSdlVideo(error)) return false;
     gl_->sdlVideo = true;
-#if defined(__ANDROID__)
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    const bool es = WantOpenGlEs();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-#else
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-#endif
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, visible ? 24 : 0);
     Uint32 flags = SDL_WINDOW_OPENGL | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
@@ -103,7 +111,9 @@ bool RenderTarget::CreateContext(bool visible, int w, int h, const std::string& 
     }
     gl_->context = SDL_GL_CreateContext(gl_->window);
     if (!gl_->context) {
-        *error = std::string("cannot make an OpenGL 3.3 context: ") + SDL_GetError();
+        *error = std::string(es ? "cannot make an OpenGL ES 3.0 context: "
+                                : "cannot make an OpenGL 3.3 context: ") +
+                 SDL_GetError();
         return false;
     }
     SDL_GL_MakeCurrent(gl_->window, gl_->context);
@@ -129,6 +139,30 @@ void RenderTarget::DestroyContext() {
     // SDL's video stays up for the life of the process once started: shutting it down
     // unloads the GL driver, and re-opening a target later would load it again.
     gl_->sdlVideo = false;
+}
+
+std::string RenderTarget::TakeGlErrors() {
+    if (!gl_->context) return "";
+    MakeCurrent();
+    std::string errors;
+    for (int i = 0; i < 16; ++i) {  // a lost context can report errors for ever
+        GLenum e = glGetError();
+        if (e == GL_NO_ERROR) break;
+        const char* name = e == GL_INVALID_ENUM        ? "GL_INVALID_ENUM"
+                           : e == GL_INVALID_VALUE     ? "GL_INVALID_VALUE"
+                           : e == GL_INVALID_OPERATION ? "GL_INVALID_OPERATION"
+                           : e == GL_INVALID_FRAMEBUFFER_OPERATION
+                               ? "GL_INVALID_FRAMEBUFFER_OPERATION"
+                           : e == GL_OUT_OF_MEMORY ? "GL_OUT_OF_MEMORY"
+                                                   : "GL error";
+        if (!errors.empty()) errors += " ";
+        errors += name;
+    }
+    return errors;
+}
+
+bool RenderTarget::IsOpenGlEs() const {
+    return gl_->context && !gpu_->desktop;
 }
 
 void RenderTarget::MakeCurrent() {

@@ -44,6 +44,10 @@ class RenderTarget {
     int width() const { return width_; }
     int height() const { return height_; }
     void MakeCurrent();
+    // The context is OpenGL ES (phones, or DEADGAZE_GL=es), not desktop OpenGL.
+    bool IsOpenGlEs() const;
+    // The GL errors raised in this context since the last call, by name; empty when none.
+    std::string TakeGlErrors();
     // The GL framebuffer that finished frames are drawn into.
     virtual unsigned framebuffer() const = 0;
     virtual void Present() {}

@@ -835,18 +835,17 @@ void Renderer::DrawCanvases(Frame& f, int eye, bool worldSpace) {
                     float width = 0;
                     for (uint32_t c : lines[li]) {
                         uint32_t k = c >= 32 && c < 256 ? c - 32 : '?' - 32;
-                        width += g.font.chars[k].xadvance * s;
+                        width += g.font.atlas.glyphs[k].xadvance * s;
                     }
                     float x = col3 == 0   ? rect.min.x
                               : col3 == 1 ? rect.center().x - width / 2
                                           : rect.max.x - width;
-                    float baseline = top - float(li) * lineH - g.font.ascent * s;
-                    float penX = 0, penY = 0;
+                    float baseline = top - float(li) * lineH - g.font.atlas.ascent * s;
+                    float penX = 0;
                     for (uint32_t c : lines[li]) {
                         int k = c >= 32 && c < 256 ? int(c) - 32 : '?' - 32;
-                        stbtt_aligned_quad q;
-                        stbtt_GetBakedQuad(g.font.chars, render_detail::Font::kAtlas,
-                                           render_detail::Font::kAtlas, k, &penX, &penY, &q, 1);
+                        const GlyphQuad q =
+                            PlaceGlyph(g.font.atlas, g.font.atlas.glyphs[k], &penX, 0.f);
                         Quad(v, {x + q.x0 * s, baseline - q.y1 * s, 0},
                              {x + q.x1 * s, baseline - q.y1 * s, 0},
                              {x + q.x1 * s, baseline - q.y0 * s, 0},

@@ -91,10 +91,24 @@ std::unique_ptr<Settings> OpenSettingsStore(const std::string& dir, Log& log) {
         return InMemory(log, "cannot create the data folder " + dir + " (" + ec.message() + ")");
     fs::path file = fs::path(dir) / kSettingsFileName;
 
+    // A FIFO or a device in the store's place is never opened (a FIFO would block) and, like
+    // a folder there, never moved: it is not ours.
+    if (fs::exists(file, ec) && !fs::is_directory(file, ec) && !fs::is_regular_file(file, ec))
+        return InMemory(log, file.string() + " is not a regular file");
     auto opened = SqliteSettings::Open(file.string(), log);
-    if (opened.fault == SqliteSettings::Fault::CannotWrite)
+    if (opened.fault == SqliteSettings::Fault::CannotWrite) {
+        // A store that can be read but not written still holds the player's settings.
+        if (fs::is_regular_file(file, ec)) {
+            auto readOnly = SqliteSettings::OpenReadOnly(file.string(), log);
+            if (readOnly.store) {
+                log.Write("settings store: cannot write " + file.string() + " (" + opened.reason +
+                          "); read its settings, changes last only this run");
+                return std::move(readOnly.store);
+            }
+        }
         return InMemory(log,
                         "cannot open " + file.string() + " for writing (" + opened.reason + ")");
+    }
     if (opened.fault == SqliteSettings::Fault::NotADatabase) {
         std::string why;
         std::string aside = MoveAside(file, why);

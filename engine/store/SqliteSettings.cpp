@@ -76,6 +76,63 @@ SqliteSettings::Opened SqliteSettings::Open(const std::string& file, Log& log) {
     return out;
 }
 
+SqliteSettings::Opened SqliteSettings::OpenReadOnly(const std::string& file, Log& log) {
+    Opened out;
+    std::unique_ptr<SqliteSettings> store(new SqliteSettings(file, log));
+    out.fault = store->SetupReadOnly(out.reason);
+    if (out.fault == Fault::None) out.store = std::move(store);
+    return out;
+}
+
+SqliteSettings::Fault SqliteSettings::SetupReadOnly(std::string& reason) {
+    int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        Close();
+        return Fault::CannotWrite;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    Fault fault = ReadAll(reason);
+    Close();  // nothing is ever written to it: the values live in the mirror
+    return fault;
+}
+
+// Checks the file and copies every setting into the mirror.
+SqliteSettings::Fault SqliteSettings::ReadAll(std::string& reason) {
+    auto failed = [&](int rc) {
+        reason = sqlite3_errmsg(db_);
+        return IsBadFile(rc) ? Fault::NotADatabase : Fault::CannotWrite;
+    };
+    sqlite3_stmt* check = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
+    if (rc != SQLITE_OK) return failed(rc);
+    bool ok = true;
+    while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
+        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+        if (!text || std::string_view(text) != "ok") {
+            ok = false;
+            reason = text ? text : "integrity check failed";
+        }
+    }
+    sqlite3_finalize(check);
+    if (rc != SQLITE_DONE) return failed(rc);
+    if (!ok) return Fault::NotADatabase;
+    sqlite3_stmt* all = nullptr;
+    if ((rc = sqlite3_prepare_v2(db_, kReadAll, -1, &all, nullptr)) != SQLITE_OK) return failed(rc);
+    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
+        auto* k = static_cast<const char*>(sqlite3_column_blob(all, 0));
+        std::string key(k ? k : "", size_t(sqlite3_column_bytes(all, 0)));
+        int type = sqlite3_column_type(all, 1);
+        if (type == SQLITE_INTEGER)
+            mirror_.SetInt(key, ClampToInt(sqlite3_column_int64(all, 1)));
+        else if (type == SQLITE_FLOAT)
+            mirror_.SetFloat(key, float(sqlite3_column_double(all, 1)));
+    }
+    sqlite3_finalize(all);
+    if (rc != SQLITE_DONE) return failed(rc);
+    return Fault::None;
+}
+
 SqliteSettings::Fault SqliteSettings::Setup(std::string& reason) {
     auto fail = [&](int rc, Fault kind) {
         reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

@@ -33,6 +33,9 @@ class SqliteSettings : public Settings {
     // lock held too long) writes one line to `log`, which must outlive the store; the store
     // then carries on in memory with every value it knew.
     static Opened Open(const std::string& file, Log& log);
+    // Reads every setting of a store file that cannot be written, then lets the file go: the
+    // store serves those values and keeps this run's changes in memory (inMemory() is true).
+    static Opened OpenReadOnly(const std::string& file, Log& log);
 
     ~SqliteSettings() override;
     SqliteSettings(const SqliteSettings&) = delete;
@@ -57,6 +60,8 @@ class SqliteSettings : public Settings {
 
     SqliteSettings(std::string file, Log& log) : file_(std::move(file)), log_(log) {}
     Fault Setup(std::string& reason);
+    Fault SetupReadOnly(std::string& reason);
+    Fault ReadAll(std::string& reason);
     std::optional<Value> Fetch(std::string_view key);
     void Store(std::string_view key, const Value& value);
     void GiveUpFile(const char* doing);

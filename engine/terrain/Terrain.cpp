@@ -3,9 +3,14 @@
 #include <stb_image.h>
 #include <stb_perlin.h>
 
+#include <zlib.h>
 #include <algorithm>
-#include <cmath>
 
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/Files.h"
 #include "engine/core/Registry.h"
 #include "engine/core/World.h"
 
@@ -22,6 +27,8 @@ class TerrainSet : public Subsystem {
 
 constexpr int kMinResolution = 2;
 constexpr int kMaxResolution = 4097;
+constexpr double kMaxTerrainSize = 2000;
+constexpr size_t kMaxHeightmapBytes = 64u << 20;
 
 int ClampResolution(int n) {
     return std::clamp(n, kMinResolution, kMaxResolution);
@@ -51,12 +58,13 @@ void FieldTraits<HeightmapAsset>::Read(const nlohmann::json& j, HeightmapAsset& 
 }
 
 void Terrain::Describe(Type<Terrain>& t) {
-    t.field("size", &Terrain::size_);
-    t.field("resolution", &Terrain::resolution_);
+    // The level is 1000 m across; the navigation build grows with the area.
+    t.field("size", &Terrain::size_, Limit{0, kMaxTerrainSize});
+    t.field("resolution", &Terrain::resolution_, Limit{kMinResolution, kMaxResolution});
     t.field("heightmap", &Terrain::heightmap);
     t.field("noiseSeed", &Terrain::noiseSeed);
     t.field("noiseScale", &Terrain::noiseScale);
-    t.field("noiseOctaves", &Terrain::noiseOctaves);
+    t.field("noiseOctaves", &Terrain::noiseOctaves, Limit{1, 12});
 }
 
 void Terrain::Awake() {
@@ -101,18 +109,105 @@ void Terrain::Rebuild(int resolution) {
     MakeNoise(n);
 }
 
+namespace {
+
+uint32_t BigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// A PNG's chunks must be whole, and its image data must inflate (by zlib's reading) to no
+// more than its rows can hold: stb's own inflater trusts the stream and can be made to grow
+// its buffer without end by a file of a few hundred bytes.
+const char* PngProblem(std::span<const uint8_t> bytes) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 8 + 25 || std::memcmp(bytes.data(), kSignature, 8) != 0)
+        return "not a PNG image";
+    uint64_t rowBytes = 0, rows = 0;
+    std::vector<uint8_t> compressed;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const uint32_t length = BigEndian32(&bytes[at]);
+        if (length > bytes.size() - at - 12) return "a PNG chunk is cut short";
+        const uint8_t* type = &bytes[at + 4];
+        const uint8_t* data = &bytes[at + 8];
+        if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13) {
+            const uint64_t width = BigEndian32(data), height = BigEndian32(data + 4);
+            const int depth = data[8], colour = data[9];
+            const int channels = colour == 0   ? 1
+                                 : colour == 2 ? 3
+                                 : colour == 3 ? 1
+                                 : colour == 4 ? 2
+                                               : 4;
+            rowBytes = 1 + (width * uint64_t(channels) * uint64_t(depth) + 7) / 8;
+            rows = height;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            compressed.insert(compressed.end(), data, data + length);
+        }
+        at += 12 + size_t(length);
+    }
+    if (rows == 0 || rowBytes <= 1) return "a PNG without a header";
+    // Interlaced images repeat a filter byte per row of each of their seven passes.
+    const uint64_t limit = rowBytes * rows * 2 + 7 * rows + 1024;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return "cannot read the image data";
+    std::vector<uint8_t> out(65536);
+    uint64_t total = 0;
+    z.next_in = compressed.data();
+    z.avail_in = uInt(compressed.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        total += out.size() - z.avail_out;
+        if (total > limit) rc = Z_BUF_ERROR;
+        if (rc == Z_BUF_ERROR && z.avail_in == 0 && total <= limit) break;  // cut short
+    }
+    inflateEnd(&z);
+    if (total > limit) return "the image data inflates beyond its size";
+    if (rc != Z_STREAM_END && rc != Z_BUF_ERROR) return "the image data is damaged";
+    return nullptr;
+}
+
+}  // namespace
+
+bool DecodeHeightmap(std::span<const uint8_t> bytes, int* w, int* h, std::vector<float>* heights01,
+                     std::string* why) {
+    auto fail = [&](std::string what) {
+        if (why) *why = std::move(what);
+        return false;
+    };
+    if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return fail("not an image");
+    if (const char* problem = PngProblem(bytes)) return fail(problem);
+    int iw = 0, ih = 0, channels = 0;
+    // The header is read first, so a file that claims a vast image costs nothing.
+    if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &iw, &ih, &channels))
+        return fail(stbi_failure_reason() ? stbi_failure_reason() : "not an image");
+    if (iw <= 0 || ih <= 0 || iw > kMaxResolution || ih > kMaxResolution)
+        return fail("the image is " + std::to_string(iw) + " x " + std::to_string(ih) +
+                    " pixels; at most " + std::to_string(kMaxResolution) + " a side is read");
+    stbi_us* pixels =
+        stbi_load_16_from_memory(bytes.data(), int(bytes.size()), &iw, &ih, &channels, 1);
+    if (!pixels) return fail(stbi_failure_reason() ? stbi_failure_reason() : "unknown");
+    heights01->resize(size_t(iw) * size_t(ih));
+    for (size_t k = 0; k < heights01->size(); ++k) (*heights01)[k] = float(pixels[k]) / 65535.0f;
+    stbi_image_free(pixels);
+    *w = iw;
+    *h = ih;
+    return true;
+}
+
 bool Terrain::LoadImage(int n) {
-    int w = 0, h = 0, channels = 0;
-    stbi_us* pixels = stbi_load_16(heightmap.path.c_str(), &w, &h, &channels, 1);
-    if (!pixels) {
+    std::string bytes, why;
+    std::vector<float> image;
+    int w = 0, h = 0;
+    if (ReadRegularFile(heightmap.path, kMaxHeightmapBytes, &bytes, &why) != FileRead::Ok ||
+        !DecodeHeightmap(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                         &w, &h, &image, &why)) {
         if (attached())
-            Log("terrain: cannot read heightmap \"" + heightmap.path + "\": " +
-                (stbi_failure_reason() ? stbi_failure_reason() : "unknown") + "; using noise");
+            Log("terrain: cannot read heightmap \"" + heightmap.path + "\": " + why +
+                "; using noise");
         return false;
     }
-    std::vector<float> image(size_t(w) * h);
-    for (size_t k = 0; k < image.size(); ++k) image[k] = float(pixels[k]) / 65535.0f;
-    stbi_image_free(pixels);
 
     // Image column x runs along +x, row y along +z; the grid samples it end to end.
     std::vector<float> grid(size_t(n) * n);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ class Type;
 class World;
 
 // A grayscale image under the asset folder, written {"asset": "terrain/hills.png"}.
+// Decodes a heightmap PNG (grey or colour, 8 or 16 bits) into
+// w x h heights in 0..1, rows first; false with the reason for a damaged or oversized image.
+bool DecodeHeightmap(std::span<const uint8_t> bytes, int* w, int* h, std::vector<float>* heights01,
+                     std::string* why);
+
 struct HeightmapAsset {
     std::string path;  // resolved full path; empty for none
     explicit operator bool() const { return !path.empty(); }

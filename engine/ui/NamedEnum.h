@@ -14,8 +14,8 @@ template <class E>
 void ReadNamedEnum(const nlohmann::json& j, E& f, FieldReader& r,
                    std::initializer_list<std::pair<const char*, E>> names) {
     if (j.is_number_integer()) {
-        int v = j.get<int>();
-        if (v >= 0 && size_t(v) < names.size()) {
+        const int64_t v = j.get<int64_t>();  // the whole value: 2^32 must not read as 0
+        if (v >= 0 && uint64_t(v) < names.size()) {
             f = E(v);
             return;
         }

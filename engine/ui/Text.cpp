@@ -20,7 +20,7 @@ void FieldTraits<TextAnchor>::Read(const nlohmann::json& j, TextAnchor& f, Field
 void Text::Describe(Type<Text>& t) {
     t.inherit<Graphic>();
     t.field("text", &Text::text);
-    t.field("fontSize", &Text::fontSize);
+    t.field("fontSize", &Text::fontSize, Limit{1, 1000});
     t.field("alignment", &Text::alignment);
     t.method("SetText", &Text::SetText);
 }

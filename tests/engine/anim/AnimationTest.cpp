@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/AnimationSystem.h"
+#include "engine/core/SceneFile.h"
 #include "engine/core/World.h"
 
 using namespace engine;
+namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -302,6 +305,32 @@ TEST(AnimationClips, BrokenClipDataIsReportedWithItsPlace) {
     EXPECT_FALSE(world.LoadSceneNow("broken"));
     EXPECT_THAT(world.log().lines(),
                 testing::Contains(HasSubstr("broken.json: bone \"Hips\".position[1]")));
+}
+
+// A clip file named by many objects is read once per check and its fault given at each use; a
+// number beyond a double is a fault with its place, not an abort.
+TEST(AnimationClips, ASharedBrokenClipIsReadOnceAndReportedAtEachUse) {
+    const fs::path root =
+        fs::temp_directory_path() / ("deadgaze-anim-shared-" + std::to_string(::getpid()));
+    fs::create_directories(root / "scenes");
+    fs::create_directories(root / "clips");
+    std::ofstream(root / "clips/huge.json") << "{\"length\": 1,\n \"bones\": {\"Hips\": "
+                                               "{\"position\": [[0, 1e309, 0, 0]]}}}";
+    std::string objects;
+    for (int i = 0; i < 50; ++i)
+        objects +=
+            std::string(i ? "," : "") + R"({"name": "B)" + std::to_string(i) +
+            R"(", "components": [{"type": "Animation", "clips": [{"asset": "clips/huge.json"}]}]})";
+    std::ofstream(root / "scenes/many.scene.json") << R"({"objects": [)" + objects + "]}";
+    World world;
+    world.assets().SetRoot(root.string());
+    world.types().Add<Animation>();
+    auto faults =
+        CheckFile((root / "scenes/many.scene.json").string(), world.types(), world.assets());
+    EXPECT_EQ(faults.size(), 50u);
+    for (const std::string& f : faults)
+        EXPECT_THAT(f, HasSubstr("clips/huge.json:2:38: number overflow parsing '1e309'"));
+    fs::remove_all(root);
 }
 
 TEST(Animator, PlaysItsDefaultClipFromTheStartWheneverSwitchedOn) {

@@ -47,6 +47,22 @@ struct Spawner : Behaviour {
     }
 };
 
+// Fields of every number kind, and one with a limit, as the engine's sizes have.
+struct Ranged : Behaviour {
+    int count = 0;
+    uint8_t small = 0;
+    float speed = 0;
+    glm::vec3 size{1.f};
+    ObjectRef target;
+    static void Describe(Type<Ranged>& t) {
+        t.field("count", &Ranged::count)
+            .field("small", &Ranged::small)
+            .field("speed", &Ranged::speed)
+            .field("size", &Ranged::size, Limit{0, 2000})
+            .field("target", &Ranged::target);
+    }
+};
+
 class SceneFiles : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -59,6 +75,7 @@ class SceneFiles : public ::testing::Test {
         world.assets().SetRoot(root.string());
         world.types().Add<Holder>();
         world.types().Add<Spawner>();
+        world.types().Add<Ranged>();
         Write("templates/zombie.json", R"({
             "name": "Zombie", "tag": "Enemy",
             "components": [{"type": "Holder", "label": "plain"}],
@@ -190,6 +207,56 @@ TEST_F(SceneFiles, ALookUpTheSceneLacksIsReported) {
     std::string path = Scene(R"({"name": "A", "components": [{"type": "Spawner"}]})");
     EXPECT_THAT(Check(path), ElementsAre(path + ":A:Spawner: looks up an object named "
                                                 "\"StageManager\" that the scene lacks"));
+}
+
+TEST_F(SceneFiles, ValuesThatWouldBeMisreadAreRefused) {
+    struct Case {
+        const char* settings;
+        const char* object;
+        const char* fault;
+    } cases[] = {
+        {"", R"("layer": 4294967296)", "A:layer: expected a layer number 0..31"},
+        {"", R"("layer": -5)", "A:layer: expected a layer number 0..31"},
+        {R"("layers": {"99": "Far"})", "", "settings.layers: \"99\" is not a layer"},
+        {R"("layers": {"-5": "Far"})", "", "settings.layers: \"-5\" is not a layer number"},
+        {R"("layers": {"8": 3})", "", "layer 8: expected a name, found an integer"},
+        {"", R"("position": [1e308, 0, 0])", "A:position: a number is too large for a float"},
+        {"", R"("components": [{"type": "Ranged", "count": 4294967296}])",
+         "A:count: out of range: expected an integer from -2147483648 to 2147483647"},
+        {"", R"("components": [{"type": "Ranged", "small": 256}])",
+         "A:small: out of range: expected an integer from 0 to 255"},
+        {"", R"("components": [{"type": "Ranged", "count": 1.5}])", "a number with a fraction"},
+        {"", R"("components": [{"type": "Ranged", "speed": 1e308}])",
+         "A:speed: out of range: the number is too large"},
+        {"", R"("components": [{"type": "Ranged", "size": [1e7, 40, 1e7]}])",
+         "A:size: out of range: must lie from 0 to 2000"},
+        {"", R"("components": [{"type": "Ranged", "size": [1e300, 1, 1]}])",
+         "A:size: out of range: a number is too large"},
+        {"", R"("components": [{"type": "Ranged", "target": {"ref": ""}}])",
+         "A:target: a reference's \"ref\" is empty"},
+        {"", R"("components": [{"type": "Ranged", "target": {"ref": 5}}])",
+         "A:target: a reference's \"ref\" must be an id string, found an integer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        std::string object =
+            std::string(R"({"name": "A")") + (*c.object ? ", " : "") + c.object + "}";
+        Write("scenes/test.scene.json",
+              std::string(R"({"settings": {)") + c.settings + R"(}, "objects": [)" + object + "]}");
+        const std::string path = (root / "scenes/test.scene.json").string();
+        auto faults = Check(path);
+        ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+        EXPECT_THAT(faults[0], HasSubstr(c.fault));
+    }
+    // Values within range still read.
+    Scene(R"({"name": "A", "layer": 31, "components": [{"type": "Ranged", "count": -2147483648,
+              "small": 255, "speed": 3.4e38, "size": [2000, 0, 3.0]}]})");
+    ASSERT_TRUE(world.LoadSceneNow("test")) << ::testing::PrintToString(world.log().lines());
+    auto* r = world.Find("A")->GetComponent<Ranged>();
+    EXPECT_EQ(r->count, INT32_MIN);
+    EXPECT_EQ(r->small, 255);
+    EXPECT_EQ(r->size, glm::vec3(2000, 0, 3));
+    EXPECT_EQ(world.Find("A")->layer(), 31);
 }
 
 TEST_F(SceneFiles, MalformedJsonNamesLineAndColumn) {

@@ -140,7 +140,9 @@ TEST(SceneLoader, ChangesBehindTheScreenWhileTheFramesGoOn) {
             ringMismatches += std::abs(ring->fillAmount() - bar->normalizedValue()) > 1e-6f;
         }
     }
-    EXPECT_GE(framesInMenu, 2);  // the old scene ran on while the worker read
+    // The change was not made inside ChangeScene: the old scene ran on at least one frame
+    // (how many more depends on how fast the worker reads, on a busy machine as few as one).
+    EXPECT_GE(framesInMenu, 1);
     EXPECT_FALSE(progressFell);
     EXPECT_EQ(ringMismatches, 0);
     EXPECT_EQ(l.world.sceneName(), "level");

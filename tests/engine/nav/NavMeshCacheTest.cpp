@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -85,6 +87,40 @@ TEST(NavMeshCache, DamagedFileIsRebuiltWithOneLogLine) {
         EXPECT_THAT(log, testing::Contains(testing::HasSubstr("damaged")));
         EXPECT_EQ(LoadOnce(dir.path.string(), &log), NavigationSystem::MeshSource::Cache);
         EXPECT_TRUE(log.empty());
+    }
+}
+
+TEST(NavMeshCache, AFolderOrFifoInTheFilesPlaceIsRebuiltWithoutWaiting) {
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "fifo" : "folder");
+        TempDir dir;
+        LoadOnce(dir.path.string(), nullptr);
+        const fs::path file = OnlyFile(dir.path);
+        fs::remove(file);
+        if (fifo)
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        else
+            fs::create_directory(file);
+        std::vector<std::string> log;
+        EXPECT_EQ(LoadOnce(dir.path.string(), &log), NavigationSystem::MeshSource::Built);
+        ASSERT_FALSE(log.empty());
+        EXPECT_THAT(log[0], testing::HasSubstr(fifo ? "not a regular file" : "a folder"));
+        // A FIFO is replaced by the fresh file; a folder stays, and the mesh is not cached.
+        EXPECT_EQ(log.size(), fifo ? 1u : 2u) << testing::PrintToString(log);
+        EXPECT_EQ(LoadOnce(dir.path.string(), &log),
+                  fifo ? NavigationSystem::MeshSource::Cache : NavigationSystem::MeshSource::Built);
+    }
+}
+
+// Geometry far beyond a level is refused before a tile is allocated.
+TEST(NavMeshCache, GeometryNeedingTooManyTilesIsRefused) {
+    for (float side : {1e5f, 1e7f, 1e30f}) {
+        engine::NavGeometry g;
+        g.AddTriangle({0, 0, 0}, {0, 0, side}, {side, 0, side});
+        NavMesh mesh;
+        std::string why;
+        EXPECT_FALSE(mesh.Build(g, NavBuildSettings{}, &why)) << side;
+        EXPECT_FALSE(why.empty());
     }
 }
 

@@ -21,6 +21,12 @@ namespace engine::testing {
 
 void PinGlDriver();  // keeps the GL driver loaded to the end, for the leak checker
 
+// The renderer's tests run a second time with DEADGAZE_GL=es, on OpenGL ES 3.0.
+inline bool OpenGlEsAsked() {
+    const char* api = std::getenv("DEADGAZE_GL");
+    return api && std::string(api) == "es";
+}
+
 class RenderFixture : public ::testing::Test {
   protected:
     static constexpr int kWidth = 320, kHeight = 180;
@@ -38,7 +44,10 @@ class RenderFixture : public ::testing::Test {
     }
 
     void SetUp() override {
+        // A run on OpenGL ES that cannot make its context has proven nothing: a failure.
+        if (!target_ && OpenGlEsAsked()) FAIL() << "no OpenGL ES 3.0 context: " << *error_;
         if (!target_) GTEST_SKIP() << "no GL context can be made here: " << *error_;
+        target_->TakeGlErrors();  // a test before may have left some; each test answers for its own
         target = target_;
         target->Resize(kWidth, kHeight);
         world = std::make_unique<World>(7);
@@ -57,7 +66,13 @@ class RenderFixture : public ::testing::Test {
         camera->backgroundColor = {0, 0, 0, 1};
     }
 
-    void TearDown() override { world.reset(); }
+    void TearDown() override {
+        // Every call the renderer made is one the context accepts.
+        if (target) {
+            EXPECT_EQ(target->TakeGlErrors(), "");
+        }
+        world.reset();
+    }
 
     GameObject& Box(glm::vec3 at, Color color, glm::vec3 size = glm::vec3(1.f),
                     ShaderKind shader = ShaderKind::Unlit) {

@@ -1,5 +1,6 @@
 // Headless pictures of tiny scenes, checked pixel by pixel.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -64,6 +65,15 @@ class RenderPixels : public RenderFixture {
     }
     GameObject* canvas = nullptr;
 };
+
+TEST_F(RenderPixels, TheContextIsTheApiTheRunAskedFor) {
+    // Desktop OpenGL 3.3 by default; OpenGL ES 3.0, the phones' API, when the run asks for it.
+    EXPECT_EQ(target->IsOpenGlEs(), OpenGlEsAsked());
+    renderer->showReticle = false;
+    Box({0, 0, 3}, {1, 0, 0, 1});
+    Frame();
+    EXPECT_EQ(At(kWidth / 2, kHeight / 2), kRed);
+}
 
 TEST_F(RenderPixels, ABoxWhereTheCameraLooksShowsItsColour) {
     Box({0, 0, 3}, {1, 0, 0, 1});
@@ -364,7 +374,8 @@ TEST_F(RenderPixels, ATextureOffsetScrollsTheMainTexture) {
     Box({1, 0, 1}, {0, 1, 0, 1}, {2, 4, 0.1f});
     renderer->showReticle = false;
     Frame();
-    auto png = std::filesystem::temp_directory_path() / "deadgaze-render-texture.png";
+    auto png = std::filesystem::temp_directory_path() /
+               ("deadgaze-render-texture-" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(target->Screenshot(png.string()));
     world = std::make_unique<World>(7);
     SetUpWorld();
@@ -416,7 +427,8 @@ TEST_F(RenderPixels, AScreenshotIsAPngOfTheFrameTopRowFirst) {
     Box({0, 1, 3}, {1, 0, 0, 1});  // above the centre: the top half of the picture
     renderer->showReticle = false;
     Frame();
-    auto path = std::filesystem::temp_directory_path() / "deadgaze-render-shot.png";
+    auto path = std::filesystem::temp_directory_path() /
+                ("deadgaze-render-shot-" + std::to_string(::getpid()) + ".png");
     std::string error;
     ASSERT_TRUE(target->Screenshot(path.string(), &error)) << error;
     std::ifstream in(path, std::ios::binary);
@@ -444,6 +456,7 @@ TEST(RenderWindow, AWindowShowsTheFrameAndPumpsItsEvents) {
     // Under SDL's offscreen driver a window is an EGL surface: the same path as a desktop's.
     std::string error;
     auto window = Window::Open({160, 90, "render test", false, false}, &error);
+    if (!window && OpenGlEsAsked()) FAIL() << "no OpenGL ES 3.0 window: " << error;
     if (!window) GTEST_SKIP() << "no window can be opened here: " << error;
     PinGlDriver();
     World world;
@@ -462,6 +475,7 @@ TEST(RenderWindow, AWindowShowsTheFrameAndPumpsItsEvents) {
     EXPECT_GT(window->Pixel(80, 45).b, 200);
     EXPECT_LT(window->Pixel(80, 45).r, 20);
     window->Present();
+    EXPECT_EQ(window->TakeGlErrors(), "");
     renderer.Detach();
 }
 

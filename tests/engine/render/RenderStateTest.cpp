@@ -140,7 +140,7 @@ TEST_F(SceneFiles, BadMaterialsAndMeshesAreFaultsOfTheScene) {
              Case{R"({"type": "MeshRenderer", "materials": [{"asset": "materials/none.json"}]})",
                   "none.json"},
              Case{R"({"type": "MeshRenderer", "materials": [{"asset": "materials/broken.json"}]})",
-                  "not valid JSON"},
+                  "broken.json:1:3: malformed JSON"},
              Case{R"({"type": "MeshRenderer", "materials": [{"shader": "Glass"}]})", "shader"},
              Case{R"({"type": "MeshFilter", "mesh": "Teapot"})", "Teapot"},
              Case{R"({"type": "Light", "type2": 1})", "type2"},

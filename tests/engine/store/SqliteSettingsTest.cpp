@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
@@ -377,6 +379,46 @@ TEST(SettingsRecovery, FailedWriteKeepsEveryValueForThisRun) {
     store->SetFloat("Speed", 5.f);
     EXPECT_FLOAT_EQ(store->GetFloat("Speed"), 5.f);
     EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST(SettingsRecovery, AStoreThatCannotBeWrittenIsStillRead) {
+    TempDir dir;
+    {
+        Log log;
+        OpenClean(dir, log)->SetInt("MoveMode", 2);
+    }
+    // Permission bits hold for a player; root ignores them, so the file is made immutable.
+    fs::permissions(dir.db(), fs::perms::owner_read | fs::perms::group_read);
+    const std::string immutable = "chattr +i '" + dir.db().string() + "' 2>/dev/null";
+    if (geteuid() == 0 && std::system(immutable.c_str()) != 0) GTEST_SKIP() << "no chattr";
+    struct Restore {
+        const TempDir& dir;
+        ~Restore() {
+            std::system(("chattr -i '" + dir.db().string() + "' 2>/dev/null").c_str());
+            fs::permissions(dir.db(), fs::perms::owner_all);
+        }
+    } restore{dir};
+    if (access(dir.db().c_str(), W_OK) == 0) GTEST_SKIP() << "the file stays writable here";
+
+    Log log;
+    auto store = OpenSettingsStore(dir.str(), log);
+    ASSERT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_THAT(log.lines()[0], HasSubstr("read its settings, changes last only this run"));
+    EXPECT_EQ(store->GetInt("MoveMode", 1), 2) << "the stored movement mode is used";
+    store->SetInt("MoveMode", 3);
+    EXPECT_EQ(store->GetInt("MoveMode", 1), 3);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST(SettingsRecovery, AFifoInTheStoresPlaceIsNotOpened) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.db().c_str(), 0600), 0);
+    Log log;
+    auto store = OpenSettingsStore(dir.str(), log);  // returns: a FIFO would block an open
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_THAT(log.lines()[0], HasSubstr("not a regular file"));
+    store->SetInt("MoveMode", 2);
+    EXPECT_EQ(store->GetInt("MoveMode"), 2);
 }
 
 // ---------------------------------------------------------------------------------------

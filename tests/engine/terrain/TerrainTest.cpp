@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <span>
 
 #include "engine/core/World.h"
 #include "engine/terrain/Terrain.h"
@@ -131,6 +134,59 @@ TEST(Terrain, TheActiveTerrainIsTheFirstEnabledOne) {
     EXPECT_EQ(Terrain::Active(world), &second);
     second.SetEnabled(false);
     EXPECT_EQ(Terrain::Active(world), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadFixture(const std::string& name) {
+    std::ifstream in(fs::path(DEADGAZE_FIXTURES_DIR) / "terrain" / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::span<const uint8_t> AsBytes(const std::string& s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+TEST(Heightmaps, DamagedOrOversizedImagesAreRefusedWithAReason) {
+    int w = 0, h = 0;
+    std::vector<float> heights;
+    std::string why;
+    const std::string hills = ReadFixture("hills-16bit.png");
+    ASSERT_TRUE(DecodeHeightmap(AsBytes(hills), &w, &h, &heights, &why)) << why;
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 8);
+    EXPECT_NEAR(heights[7 * 8 + 7], float(49000 % 65536) / 65535.f, 1e-4f);
+    ASSERT_TRUE(DecodeHeightmap(AsBytes(ReadFixture("ramp-rgb.png")), &w, &h, &heights, &why));
+    EXPECT_EQ(w, 4);
+
+    // The same image claiming to be 100000 pixels a side: refused from its header.
+    std::string vast = hills;
+    const unsigned char side[4] = {0x00, 0x01, 0x86, 0xa0};
+    for (int k = 0; k < 4; ++k) vast[16 + k] = vast[20 + k] = char(side[k]);
+    EXPECT_FALSE(DecodeHeightmap(AsBytes(vast), &w, &h, &heights, &why));
+    for (const std::string& bad : {hills.substr(0, hills.size() / 2), std::string("PNG"),
+                                   std::string(), std::string(300, '\x89')}) {
+        why.clear();
+        EXPECT_FALSE(DecodeHeightmap(AsBytes(bad), &w, &h, &heights, &why));
+        EXPECT_FALSE(why.empty());
+    }
+}
+
+TEST(Heightmaps, AFolderOrFifoInTheImagesPlaceIsOneLineAndNoise) {
+    TempDir dir;
+    fs::create_directory(dir.path / "folder.png");
+    ASSERT_EQ(mkfifo((dir.path / "fifo.png").c_str(), 0600), 0);
+    for (const char* name : {"folder.png", "fifo.png"}) {
+        World world;
+        Terrain& t = MakeTerrain(world, [&](Terrain& t) {
+            t.heightmap.path = (dir.path / name).string();
+            t.SetSize({10, 10, 10});
+        });
+        EXPECT_EQ(world.log().Count("terrain: cannot read heightmap"), 1u) << name;
+        EXPECT_EQ(t.resolution() * t.resolution(), int(t.heights().size()));
+    }
 }
 
 }  // namespace
