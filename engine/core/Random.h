@@ -1,5 +1,5 @@
-// The world's seeded random source. Integer draws include both ends, as the rules phrase
-// them ("a uniform random integer from 2 to 4"); float draws lie in [lo, hi].
+// The world's seeded random source. Integer draws include both ends (Int(2, 4) gives 2, 3 or
+// 4); float draws lie in [lo, hi].
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -22,6 +23,9 @@ HandleTable::Handle HandleTable::Add(void* target) {
 }
 
 void HandleTable::Remove(Handle h) {
+    // The world removes each live handle once, when its target goes.
+    DEADGAZE_ASSERT(h.index < slots_.size() && slots_[h.index].generation == h.generation,
+                    "a handle removed twice or never added");
     if (h.index >= slots_.size() || slots_[h.index].generation != h.generation) return;
     Slot& s = slots_[h.index];
     s.target = nullptr;

@@ -1,5 +1,5 @@
 // Weak references to scene objects and components. A reference reads as missing once its
-// target is destroyed ("missing or destroyed" in the rules); reaching through a missing
+// target is destroyed, the same as a reference never set; reaching through a missing
 // reference throws SceneFault, which the engine reports at the callback boundary.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Timed sequences: C++20 coroutines that read like the rules they implement.
+// Timed sequences: C++20 coroutines that read as a behaviour's steps in time order.
 //
 //   Sequence StageManager::FireTheRest() {
 //       co_await Seconds(1);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/core/Assert.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
@@ -95,9 +96,12 @@ Pose PoseOf(const Transform& t) {
     return {t.position(), t.rotation(), t.lossyScale()};
 }
 
+// Which shape a collider is, looked up once; None only before the first look.
+enum class ShapeKind { None, Box, Sphere, Capsule, Terrain };
+
 // The numbers a collider's shape is built from; when they change, the shape is rebuilt.
 struct ShapeKey {
-    int kind = -1;
+    ShapeKind kind = ShapeKind::None;
     glm::vec3 a{0}, b{0};
     int axis = 0;
     const Terrain* terrain = nullptr;
@@ -105,26 +109,26 @@ struct ShapeKey {
     bool operator==(const ShapeKey&) const = default;
 };
 
-// Which shape a collider is: 0 box, 1 sphere, 2 capsule, 3 terrain; looked up once.
-int KindOf(const Collider& c) {
-    if (dynamic_cast<const BoxCollider*>(&c)) return 0;
-    if (dynamic_cast<const SphereCollider*>(&c)) return 1;
-    if (dynamic_cast<const CapsuleCollider*>(&c)) return 2;
-    if (dynamic_cast<const TerrainCollider*>(&c)) return 3;
-    return -1;
+ShapeKind KindOf(const Collider& c) {
+    if (dynamic_cast<const BoxCollider*>(&c)) return ShapeKind::Box;
+    if (dynamic_cast<const SphereCollider*>(&c)) return ShapeKind::Sphere;
+    if (dynamic_cast<const CapsuleCollider*>(&c)) return ShapeKind::Capsule;
+    if (dynamic_cast<const TerrainCollider*>(&c)) return ShapeKind::Terrain;
+    DEADGAZE_ASSERT(false, "a collider of no known shape");
+    return ShapeKind::None;
 }
 
-ShapeKey KeyOf(const Collider& c, int kind, const Pose& p) {
+ShapeKey KeyOf(const Collider& c, ShapeKind kind, const Pose& p) {
     ShapeKey k;
     k.kind = kind;
     switch (kind) {
-        case 0:
+        case ShapeKind::Box:
             k.a = glm::abs(static_cast<const BoxCollider&>(c).size * p.scale) * 0.5f;
             break;
-        case 1:
+        case ShapeKind::Sphere:
             k.a.x = std::abs(static_cast<const SphereCollider&>(c).radius) * MaxAbs(p.scale);
             break;
-        case 2: {
+        case ShapeKind::Capsule: {
             auto& cap = static_cast<const CapsuleCollider&>(c);
             k.axis = std::clamp(cap.direction, 0, 2);
             glm::vec3 s = glm::abs(p.scale);
@@ -132,7 +136,7 @@ ShapeKey KeyOf(const Collider& c, int kind, const Pose& p) {
             k.a.y = std::abs(cap.height) * s[k.axis];
             break;
         }
-        case 3:
+        case ShapeKind::Terrain:
             k.terrain = static_cast<const TerrainCollider&>(c).terrain();
             if (k.terrain) {
                 k.version = k.terrain->version();
@@ -141,7 +145,9 @@ ShapeKey KeyOf(const Collider& c, int kind, const Pose& p) {
                 k.b = k.terrain->attached() ? k.terrain->transform().position() : glm::vec3(0);
             }
             return k;
+        case ShapeKind::None:
         default:
+            DEADGAZE_ASSERT(false, "a shape key for a collider of no known shape");
             return k;
     }
     k.b = c.center * p.scale;  // the shape's offset, in scaled local space
@@ -157,7 +163,7 @@ struct BodySlot;
 struct ColliderSlot {
     Collider* collider = nullptr;
     uint32_t id = 0;
-    int kind = -1;
+    ShapeKind kind = ShapeKind::None;
     ShapeKey key;
     std::unique_ptr<btCollisionShape> shape;
     std::vector<float> heights;     // a terrain shape reads these in place
@@ -464,16 +470,16 @@ struct PhysicsScene::Impl {
         s.key = k;
         s.shape.reset();
         switch (k.kind) {
-            case 0: {
+            case ShapeKind::Box: {
                 auto box = std::make_unique<btBoxShape>(Bt(glm::max(k.a, glm::vec3(1e-4f))));
                 box->setMargin(std::min(0.04f, 0.2f * std::min({k.a.x, k.a.y, k.a.z}) + 1e-5f));
                 s.shape = std::move(box);
                 break;
             }
-            case 1:
+            case ShapeKind::Sphere:
                 s.shape = std::make_unique<btSphereShape>(std::max(k.a.x, 1e-4f));
                 break;
-            case 2: {
+            case ShapeKind::Capsule: {
                 float r = std::max(k.a.x, 1e-4f), h = std::max(0.0f, k.a.y - 2 * r);
                 if (k.axis == 0)
                     s.shape = std::make_unique<btCapsuleShapeX>(r, h);
@@ -483,9 +489,11 @@ struct PhysicsScene::Impl {
                     s.shape = std::make_unique<btCapsuleShape>(r, h);
                 break;
             }
-            case 3:
+            case ShapeKind::Terrain:
                 return BuildTerrain(s);
+            case ShapeKind::None:
             default:
+                DEADGAZE_ASSERT(false, "a shape for a collider of no known shape");
                 return false;
         }
         s.shape->setUserPointer(&s);
@@ -520,7 +528,7 @@ struct PhysicsScene::Impl {
 
     // Where the shape sits in the world for a collider of this pose.
     btTransform ShapeWorld(const ColliderSlot& s, const Pose& p) const {
-        if (s.key.kind == 3) {
+        if (s.key.kind == ShapeKind::Terrain) {
             glm::vec3 size = s.key.a;
             return btTransform(
                 btQuaternion::getIdentity(),
@@ -532,7 +540,7 @@ struct PhysicsScene::Impl {
     int GroupOf(const ColliderSlot& s) const {
         bool moving = s.body || s.moved;
         if (s.collider->isTrigger()) return moving ? kMovingTrigger : kFixedTrigger;
-        if (s.kind == 3 && !s.body) return kGround;
+        if (s.kind == ShapeKind::Terrain && !s.body) return kGround;
         return moving ? kMovingSolid : kFixedSolid;
     }
 
@@ -573,7 +581,7 @@ struct PhysicsScene::Impl {
         // Only for a body nobody on it listens to: such a body meets few others (the ones that
         // listen), while a listening one, such as the player's, meets many, and two shared
         // objects cost more to test against each other than their colliders one by one.
-        if (s.body && s.body->kinematic && s.kind != 3 && !s.listens &&
+        if (s.body && s.body->kinematic && s.kind != ShapeKind::Terrain && !s.listens &&
             &s.collider->gameObject() == &s.body->body->gameObject()) {
             s.body->members.push_back(&s);
             s.body->dirty = true;
@@ -909,6 +917,9 @@ struct PhysicsScene::Impl {
                 case ForceMode::VelocityChange:
                     if (invertible) body.applyTorqueImpulse(inertia.inverse() * v);
                     break;
+                default:
+                    DEADGAZE_ASSERT(false, "a torque of no known force mode");
+                    break;
             }
             return;
         }
@@ -925,6 +936,9 @@ struct PhysicsScene::Impl {
                 break;
             case ForceMode::VelocityChange:
                 body.applyImpulse(v * mass, rel);
+                break;
+            default:
+                DEADGAZE_ASSERT(false, "a push of no known force mode");
                 break;
         }
     }
@@ -1622,7 +1636,7 @@ glm::vec3 NearestPoint(const Collider& c, glm::vec3 p) {
 }  // namespace
 
 void PhysicsScene::ApplyExplosion(Rigidbody& b, float force, glm::vec3 centre, float radius,
-                                  float upwardsModifier, int mode) {
+                                  float upwardsModifier, ForceMode mode) {
     glm::vec3 point = b.transform().position();
     float best = INFINITY;
     for (Collider* c : b.gameObject().GetComponentsInChildren<Collider>()) {
@@ -1638,7 +1652,7 @@ void PhysicsScene::ApplyExplosion(Rigidbody& b, float force, glm::vec3 centre, f
     glm::vec3 dir = point - from;
     float len = glm::length(dir);
     dir = len > 1e-6f ? dir / len : glm::vec3(0, 1, 0);
-    b.AddForceAtPosition(dir * (force * falloff), point, ForceMode(mode));
+    b.AddForceAtPosition(dir * (force * falloff), point, mode);
 }
 
 }  // namespace engine

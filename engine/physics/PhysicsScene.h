@@ -36,6 +36,7 @@ namespace engine {
 
 class Collider;
 class Rigidbody;
+enum class ForceMode;
 struct Collision;
 
 // Every layer but 2, the layer that rays ignore.
@@ -107,7 +108,7 @@ class PhysicsScene : public Subsystem {
     void ShapeChanged(Collider& c);
     void TriggerChanged(Collider& c);
     void ApplyExplosion(Rigidbody& b, float force, glm::vec3 centre, float radius,
-                        float upwardsModifier, int mode);
+                        float upwardsModifier, ForceMode mode);
 
     struct Impl;
 

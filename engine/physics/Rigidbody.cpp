@@ -62,7 +62,7 @@ void Rigidbody::AddExplosionForce(float force, glm::vec3 centre, float radius,
         !Finite(centre, "explosion centre"))
         return;
     world().Service<PhysicsScene>().ApplyExplosion(*this, force, centre, radius, upwardsModifier,
-                                                   int(mode));
+                                                   mode);
 }
 
 }  // namespace engine

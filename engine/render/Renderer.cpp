@@ -8,6 +8,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "engine/core/Assert.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Gpu.h"
 #include "engine/render/HumanoidBody.h"
@@ -107,24 +108,66 @@ struct Frustum {
     }
 };
 
-GLenum DepthFunc(int comparison) {
-    switch (comparison) {
-        case 1:
+// A canvas graphic's depth test, as a material's "_ZTest" number names it: 0 and 8 draw over
+// everything, 1 to 7 compare against the depth already drawn.
+enum class DepthTest { Off, Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual };
+
+DepthTest DepthTestOf(int number) {
+    if (number < 1 || number > 7) return DepthTest::Off;
+    return DepthTest(number);
+}
+
+GLenum DepthFunc(DepthTest test) {
+    switch (test) {
+        case DepthTest::Never:
             return GL_NEVER;
-        case 2:
+        case DepthTest::Less:
             return GL_LESS;
-        case 3:
+        case DepthTest::Equal:
             return GL_EQUAL;
-        case 4:
+        case DepthTest::LessEqual:
             return GL_LEQUAL;
-        case 5:
+        case DepthTest::Greater:
             return GL_GREATER;
-        case 6:
+        case DepthTest::NotEqual:
             return GL_NOTEQUAL;
-        case 7:
+        case DepthTest::GreaterEqual:
             return GL_GEQUAL;
+        case DepthTest::Off:
         default:
-            return GL_ALWAYS;  // 0 (disabled) and 8
+            DEADGAZE_ASSERT(false, "a depth comparison for a graphic drawn without one");
+            return GL_ALWAYS;
+    }
+}
+
+// Where a filled image starts to fill, from its `fillOrigin` number. A horizontal or vertical
+// fill starts at the left or bottom (0) or at the right or top (1); a radial one at the
+// bottom (0), right (1), top (2) or left (3).
+enum class LinearFillOrigin { LeftOrBottom, RightOrTop };
+enum class RadialFillOrigin { Bottom, Right, Top, Left };
+
+LinearFillOrigin LinearOriginOf(int number) {
+    return number == 1 ? LinearFillOrigin::RightOrTop : LinearFillOrigin::LeftOrBottom;
+}
+
+RadialFillOrigin RadialOriginOf(int number) {
+    return RadialFillOrigin(std::clamp(number, 0, 3));
+}
+
+// The angle a radial fill starts from.
+float StartAngle(RadialFillOrigin origin) {
+    switch (origin) {
+        case RadialFillOrigin::Bottom:
+            return -1.5707963f;
+        case RadialFillOrigin::Right:
+            return 0.f;
+        case RadialFillOrigin::Top:
+            return 1.5707963f;
+        case RadialFillOrigin::Left:
+            return 3.1415926f;
+        default:
+            DEADGAZE_ASSERT(false, "a radial fill of no known origin");
+            return 0.f;
     }
 }
 
@@ -754,9 +797,10 @@ void Renderer::DrawCanvases(Frame& f, int eye, bool worldSpace) {
             if (!gr || !gr->enabled()) continue;
             Color col = gr->drawColor();
             if (col.a <= 0) continue;
-            int depthTest = worldSpace ? 4 : 8;
-            if (gr->material) depthTest = gr->material->GetInt(kUiDepthTestProperty, depthTest);
-            if (depthTest == 8 || depthTest == 0) {
+            int depthNumber = worldSpace ? 4 : 8;
+            if (gr->material) depthNumber = gr->material->GetInt(kUiDepthTestProperty, depthNumber);
+            const DepthTest depthTest = DepthTestOf(depthNumber);
+            if (depthTest == DepthTest::Off) {
                 glDisable(GL_DEPTH_TEST);
             } else {
                 glEnable(GL_DEPTH_TEST);
@@ -774,7 +818,7 @@ void Renderer::DrawCanvases(Frame& f, int eye, bool worldSpace) {
                 if (img->imageType == ImageType::Filled) {
                     if (img->fillMethod == FillMethod::Horizontal) {
                         float wdt = r.size().x * fill;
-                        if (img->fillOrigin == 1) {
+                        if (LinearOriginOf(img->fillOrigin) == LinearFillOrigin::RightOrTop) {
                             r.min.x = r.max.x - wdt;
                             uv0.x = 1 - fill;
                         } else {
@@ -783,7 +827,7 @@ void Renderer::DrawCanvases(Frame& f, int eye, bool worldSpace) {
                         }
                     } else if (img->fillMethod == FillMethod::Vertical) {
                         float hgt = r.size().y * fill;
-                        if (img->fillOrigin == 1) {
+                        if (LinearOriginOf(img->fillOrigin) == LinearFillOrigin::RightOrTop) {
                             r.min.y = r.max.y - hgt;
                             uv0.y = 1 - fill;
                         } else {
@@ -791,10 +835,9 @@ void Renderer::DrawCanvases(Frame& f, int eye, bool worldSpace) {
                             uv1.y = fill;
                         }
                     } else {
-                        const float starts[4] = {-1.5707963f, 0.f, 1.5707963f, 3.1415926f};
                         glUniform1i(p.U("uRadial"), 1);
                         glUniform1f(p.U("uFill"), fill);
-                        glUniform1f(p.U("uFillStart"), starts[std::clamp(img->fillOrigin, 0, 3)]);
+                        glUniform1f(p.U("uFillStart"), StartAngle(RadialOriginOf(img->fillOrigin)));
                         glUniform1f(p.U("uFillDir"), img->fillClockwise ? -1.f : 1.f);
                     }
                     if (fill <= 0) continue;

@@ -108,7 +108,7 @@ class ZombieLogic : public engine::Behaviour {
     engine::Sequence HideBottleMesh();
     void StartHideBottleMesh();
 
-    // Run-time state that tests and the later kinds read.
+    // Run-time state that tests and the thrower and boss steps read.
     float distance() const { return distance_; }
     bool playerDead() const { return playerDead_; }
     float AnimSDeathTime() const { return AnimSDeathTime_; }

@@ -69,7 +69,7 @@ TEST(NavAgent, DisabledAgentStaysAndResumesWithoutReplanning) {
     glm::vec3 held = a.transform().position();
     EXPECT_GT(held.x, -10.f);
     for (int f = 0; f < 50; ++f) {
-        a.SetDestination({10, 0, 10});  // the rules keep asking; nothing may move
+        a.SetDestination({10, 0, 10});  // a chasing zombie keeps asking; nothing may move
         w.world.Tick(0.02f);
     }
     EXPECT_EQ(a.transform().position(), held);
@@ -95,7 +95,7 @@ TEST(NavAgent, RespectsSpeedAndAcceleration) {
         float top = 0, last = 0;
         const int frames = int((36.f / c.speed + 3.f) / dt);
         for (int f = 1; f <= frames; ++f) {
-            a.speed = c.speed;  // set every frame, as the rules do
+            a.speed = c.speed;  // set every frame, as the zombies' gaits do
             a.acceleration = c.acceleration;
             w.world.Tick(dt);
             float v = Flat(a.velocity());

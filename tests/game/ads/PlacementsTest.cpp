@@ -201,6 +201,8 @@ TEST(AdPlacements, TestModeAsksTheTestUnitsForThisDeviceWithoutTheExtra) {
             ASSERT_NE(load, nullptr);
             EXPECT_THAT(load->request.testDevices, ElementsAre(s.deviceId()));
             EXPECT_THAT(load->request.extras, IsEmpty());
+            // The consent line follows the stored answer even though the request drops it.
+            EXPECT_EQ(s.count(p.personalisedLine), gdpr == -1 ? 0u : 1u);
         }
         EXPECT_EQ(s.count("test mode True"), 4u);
         EXPECT_EQ(s.count(std::string("Show banner top ") + game::kTestBannerUnitId), 1u);

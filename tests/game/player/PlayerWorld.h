@@ -55,7 +55,7 @@ inline engine::AudioClipRef Sound(const std::string& name, float seconds = 0.5f)
     return engine::AudioClipRef(clip);
 }
 
-// Clips without motion: enough for the states, times and fades the rules look at.
+// Clips without motion: enough for the states, times and fades the player's behaviours read.
 inline void AddClips(engine::Animation& anim, std::initializer_list<const char*> names,
                      engine::WrapMode wrap = engine::WrapMode::Loop) {
     for (const char* name : names) {

@@ -1,7 +1,9 @@
 // Spawn points: the 300-unit reach, one clone per period, and draws that clone nothing.
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
 #include <memory>
+#include <tuple>
 
 #include "engine/core/Assets.h"
 #include "engine/core/World.h"
@@ -43,11 +45,22 @@ struct SpawnWorld {
 };
 
 TEST(Spawner, StartsOnlyCloserThan300Units) {
-    for (auto [at, spawns] : {std::pair{300.f, false}, {299.9f, true}, {-299.9f, true}}) {
+    // A turned spawn point still stands its clones upright, facing the world's forward.
+    for (auto [at, spawns, turn] : {std::tuple{300.f, false, 0.f},
+                                    {299.9f, true, 0.f},
+                                    {-299.9f, true, 0.f},
+                                    {10.f, true, 90.f}}) {
         SpawnWorld w(at);
+        w.spawner->transform().SetEulerAngles({0, turn, 0});
         w.world.RunFrames(3);
         EXPECT_FLOAT_EQ(w.spawner->distance, std::abs(at));
         EXPECT_EQ(w.Count("A"), spawns ? 1 : 0) << at;
+        for (engine::GameObject* o : w.world.objects())
+            if (o->name() == "A") {
+                const glm::quat r = o->transform().rotation();
+                EXPECT_NEAR(std::abs(r.w), 1.f, 1e-6f) << "turn " << turn;
+                EXPECT_NEAR(glm::length(o->transform().position()), 0.f, 1e-6f);
+            }
         EXPECT_EQ(w.spawner->spawning(), spawns) << at;
         EXPECT_EQ(w.world.faultCount(), 0);
     }

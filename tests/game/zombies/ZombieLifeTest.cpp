@@ -1,5 +1,5 @@
-// Health and hit reactions: dormancy, the hit clip's time rules, death by hits, the removal
-// after death, and the animation speeds.
+// Health and hit reactions: dormancy, where the hit clip's time goes on a hit, death by hits, the
+// removal after death, and the animation speeds.
 #include <gtest/gtest.h>
 
 #include "ZombieWorld.h"
@@ -96,7 +96,7 @@ TEST_P(HitTimes, FollowTheHitClipsPosition) {
     EXPECT_FALSE(z.life->receive);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, HitTimes, ::testing::ValuesIn(kHitTimes),
+INSTANTIATE_TEST_SUITE_P(Clips, HitTimes, ::testing::ValuesIn(kHitTimes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZombieLife, TenHitsKillAndSilenceTheZombie) {
@@ -111,6 +111,7 @@ TEST(ZombieLife, TenHitsKillAndSilenceTheZombie) {
     }
     EXPECT_TRUE(z.life->enabled());
     z.kick[0]->SetActive(true);
+    z.object->RequireComponent<engine::AudioSource>().loop = true;  // as a groan leaves it
     Shoot(z);  // the tenth lands while the ninth's reaction plays
     w.world.RunFrames(1);
     EXPECT_FLOAT_EQ(z.logic->life, 0);
@@ -126,6 +127,7 @@ TEST(ZombieLife, TenHitsKillAndSilenceTheZombie) {
     ASSERT_FALSE(w.sounds.empty());
     EXPECT_EQ(w.sounds.back().clip, "dead");
     EXPECT_EQ(w.sounds.back().source, Source::Zombie);
+    EXPECT_FALSE(w.sounds.back().loop);  // the cry plays once
 }
 
 TEST(ZombieLife, BelowZeroCountsAsDeadAndTheBossAlwaysFallsTheSameWay) {

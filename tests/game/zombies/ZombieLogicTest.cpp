@@ -153,20 +153,29 @@ TEST(ZombieChase, TurnsToTheDecoyWhenThePlayerDiesAndStrikesThereWithoutShaking)
     int swooshes = 0;
     for (const Played& p : w.SoundsSince(died)) swooshes += p.clip.rfind("swoosh", 0) == 0;
     EXPECT_GE(swooshes, 3);
+
+    // Death is final: a health count that rises again does not bring the shakes back.
+    w.health->healthCount = 1;
+    w.world.RunFrames(1);
+    EXPECT_TRUE(z.logic->playerDead());
 }
 
 struct FlagCase {
     const char* name;
+    float playerAt;  // the player's distance at the start
     bool randomMoves, stopped, handItem;
-    bool chases, strikes;
+    bool chases, strikes, walks;
 };
 
-// A zombie in reach of the player, with the flags that cut the chase short.
+// A zombie near the player, with the flags that cut the chase short. The strike reach of
+// 5 units includes its edge: a zombie there strikes without a step.
 const FlagCase kFlags[] = {
-    {"Plain", true, false, false, true, true},
-    {"RandomMovesClear", false, false, false, true, false},
-    {"HandItem", true, false, true, true, false},
-    {"Stopped", true, true, false, false, false},
+    {"Plain", 4, true, false, false, true, true, false},
+    {"AtTheEdgeOfReach", 5, true, false, false, true, true, false},
+    {"JustOutOfReach", 5.5f, true, false, false, true, true, true},
+    {"RandomMovesClear", 4, false, false, false, true, false, false},
+    {"HandItem", 4, true, false, true, true, false, false},
+    {"Stopped", 4, true, true, false, false, false, false},
 };
 
 class ChaseFlags : public ::testing::TestWithParam<FlagCase> {};
@@ -174,13 +183,18 @@ class ChaseFlags : public ::testing::TestWithParam<FlagCase> {};
 TEST_P(ChaseFlags, DecideWhetherTheZombieFollowsAndStrikes) {
     const FlagCase& c = GetParam();
     ZombieWorld w;
-    w.player->transform().SetPosition({0, 0, 4});
+    w.player->transform().SetPosition({0, 0.2f, c.playerAt});  // level with the standing agent
     Zombie z = w.AddZombie({0, 0, 0}, [&](Zombie& z) {
         z.logic->RandomMoves = c.randomMoves;
         z.logic->Stopped = c.stopped;
         z.logic->HandItem = c.handItem;
     });
-    w.world.Run(3);
+    bool walked = false;
+    for (int f = 0; f < 150; ++f) {
+        w.world.Tick(0.02f);
+        walked = walked || z.anim->IsPlaying("Walk") || z.anim->IsPlaying("Run");
+    }
+    EXPECT_EQ(walked, c.walks);
     EXPECT_EQ(z.logic->distance() > 0, c.chases);
     EXPECT_EQ(z.agent->hasPath() || z.agent->pathPending(), c.chases);
     EXPECT_EQ(!z.logic->Waiting, c.strikes);

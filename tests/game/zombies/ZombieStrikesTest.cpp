@@ -23,7 +23,8 @@ struct CycleCase {
     const char* name;
     bool sledgeHammer, bottle;
     int attack;
-    const char* clip;
+    int pose;          // pose 2 strikes without a strike clip
+    const char* clip;  // nullptr: no strike clip plays
     // When each strike volume is active, from the cycle's start; end 0: never active.
     double volumeEnd[2];
     std::vector<Sounded> sounds;
@@ -36,16 +37,18 @@ const CycleCase kCycles[] = {
      false,
      false,
      0,
+     0,
      "Attack",
      {1.1, 1.1},
      {{0, "swoosh0", Source::Zombie}, {0.5, "swoosh1", Source::Channel1}},
      {0.5},
      1.1},
-    {"PlainKick", false, false, 1, "Kick", {0, 0}, {{0, "swoosh0", Source::Channel2}}, {0}, 1.0},
+    {"PlainKick", false, false, 1, 0, "Kick", {0, 0}, {{0, "swoosh0", Source::Channel2}}, {0}, 1.0},
     // The impact lands 0.7 s before the end of the 2 s swing clip.
     {"SledgeHammer",
      true,
      false,
+     0,
      0,
      "AttackAxe",
      {2.8, 2.8},
@@ -58,11 +61,24 @@ const CycleCase kCycles[] = {
      false,
      true,
      0,
+     0,
      "AttackBottle",
      {0, 1.05},
      {{0, "swoosh0", Source::Channel2}},
      {0.5},
      1.05},
+    // Pose 2 keeps the swing's volumes, sounds and shakes but plays no clip and keeps its
+    // speed.
+    {"PoseTwoSwing",
+     false,
+     false,
+     0,
+     2,
+     nullptr,
+     {1.1, 1.1},
+     {{0, "swoosh0", Source::Zombie}, {0.5, "swoosh1", Source::Channel1}},
+     {0.5},
+     1.1},
 };
 
 class StrikeCycles : public ::testing::TestWithParam<CycleCase> {};
@@ -75,6 +91,8 @@ TEST_P(StrikeCycles, OpenVolumesPlaySoundsAndShakeOnTime) {
         z.logic->SledgeHammer = c.sledgeHammer;
         z.logic->Bottle = c.bottle;
         z.logic->IDAttack = c.attack;
+        z.logic->IDPose = c.pose;
+        z.agent->speed = 3.3f;
     });
     std::optional<double> start, end;
     double volumeFirst[2] = {-1, -1}, volumeLast[2] = {-1, -1};
@@ -86,8 +104,9 @@ TEST_P(StrikeCycles, OpenVolumesPlaySoundsAndShakeOnTime) {
         if (!start) {
             if (z.logic->Waiting) continue;
             start = t;
-            EXPECT_FLOAT_EQ(z.agent->speed, 0.5f);
-            EXPECT_TRUE(z.anim->IsPlaying(c.clip)) << c.clip;
+            EXPECT_FLOAT_EQ(z.agent->speed, c.clip ? 0.5f : 3.3f);
+            for (const char* clip : {"Attack", "Kick", "AttackAxe", "AttackBottle"})
+                EXPECT_EQ(z.anim->IsPlaying(clip), c.clip && std::string(clip) == c.clip) << clip;
         }
         const double since = t - *start;
         for (int i = 0; i < 2; ++i)
