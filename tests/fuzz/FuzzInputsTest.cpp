@@ -80,7 +80,9 @@ class FuzzInputs : public ::testing::TestWithParam<fuzz::Target> {};
 TEST_P(FuzzInputs, EveryKeptSeedAndDamagedInputIsReadWithoutFault) {
     const fuzz::Target& t = GetParam();
     const auto seeds = Seeds(t.name);
-    if (std::string(t.name) != "navcache") ASSERT_FALSE(seeds.empty()) << "no seeds";
+    if (std::string(t.name) != "navcache") {
+        ASSERT_FALSE(seeds.empty()) << "no seeds";
+    }
     std::mt19937 random(7);
     for (const fs::path& seed : seeds) {
         SCOPED_TRACE(seed.string());

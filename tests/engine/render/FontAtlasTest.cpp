@@ -74,8 +74,12 @@ TEST(FontAtlas, DamagedFontsAreRefusedOrReadNeverTrusted) {
         FontAtlas atlas;
         std::string why;
         const bool ok = Bake(c.bytes, &atlas, &why);
-        if (c.mustFail) EXPECT_FALSE(ok);
-        if (!ok) EXPECT_FALSE(why.empty());
+        if (c.mustFail) {
+            EXPECT_FALSE(ok);
+        }
+        if (!ok) {
+            EXPECT_FALSE(why.empty());
+        }
     }
 }
 

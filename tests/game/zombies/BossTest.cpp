@@ -281,8 +281,9 @@ TEST(Boss, SmoothLookClosesTenPercentPerStepAndTheBossKeepsOnlyItsHeading) {
         world.RunFrames(2);
         const glm::vec3 forward = bossAim.transform().forward();
         EXPECT_NEAR(forward.y, 0, 1e-4) << below;
-        if (below == 0)
+        if (below == 0) {
             EXPECT_NEAR(glm::degrees(std::atan2(forward.x, forward.z)), 90 - 15.05f, 1e-2);
+        }
     }
 }
 
