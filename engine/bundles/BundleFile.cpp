@@ -1,4 +1,5 @@
 #include "engine/bundles/BundleFile.h"
+#include "engine/core/Json.h"
 
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "engine/bundles/Sha256.h"
+#include "engine/core/Json.h"
 
 namespace engine {
 
@@ -114,25 +116,8 @@ class TemplateCheck {
 };
 
 // JSON nested deeper than any panel needs would only exhaust the parser's stack.
-bool ShallowEnough(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
+bool ShallowEnough(std::string_view text, size_t limit) {
+    return TooDeepAt(text, limit) == std::string_view::npos;
 }
 
 // An entry's bytes must be what its name says: a picture or a sound of a known kind, within

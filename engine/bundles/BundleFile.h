@@ -14,9 +14,9 @@
 // not match its size or SHA-256, a path that is absolute, climbs with "..", repeats, or is not
 // data (templates/*.json, .png, .jpg, .wav, .ogg), a picture or sound whose bytes are not of
 // its kind (or a PNG over 4096 pixels a side), JSON nested deeper than a panel needs, and,
-// when the rules name the component
-// types allowed, a template holding any other type, a bound call to another type, or an asset
-// or template reference to something outside the bundle. Nothing of a refused bundle is used.
+// where the BundleRules name the component types allowed, a template holding any other type, a
+// bound call to another type, or an asset or template reference to something outside the bundle.
+// Nothing of a refused bundle is used.
 #pragma once
 
 #include <cstdint>

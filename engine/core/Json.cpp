@@ -25,30 +25,6 @@ std::string Place(std::string_view text, size_t at) {
     return std::to_string(line) + ":" + std::to_string(column);
 }
 
-// The byte at which arrays and objects first nest deeper than `limit`, or npos. Brackets
-// inside strings do not count; a text the parser would refuse anyway may be misread here,
-// which only changes which of its faults is reported.
-size_t TooDeepAt(std::string_view text, size_t limit) {
-    size_t depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return i;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return std::string_view::npos;
-}
-
 // Builds the value as the parser reads it, and keeps where and why it stopped. The parser
 // walks with its own stack; this keeps one too, so nothing here recurses.
 class Builder {
@@ -134,6 +110,30 @@ class Builder {
 };
 
 }  // namespace
+
+// The byte at which arrays and objects first nest deeper than `limit`, or npos. Brackets
+// inside strings do not count; a text the parser would refuse anyway may be misread here,
+// which only changes which of its faults is reported.
+size_t TooDeepAt(std::string_view text, size_t limit) {
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return i;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
 
 bool ParseJson(std::string_view text, const std::string& name, json* out, std::string* error) {
     auto fail = [&](size_t at, const std::string& what) {

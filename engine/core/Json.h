@@ -18,6 +18,10 @@ inline constexpr size_t kMaxJsonDepth = 100;
 // 200 KB; a parsed value takes many times its text in memory).
 inline constexpr size_t kMaxJsonFileBytes = 8u << 20;
 
+// The byte at which arrays and objects first nest deeper than `limit`, or npos (brackets inside
+// strings do not count). A scan, not a parse: safe on any text, whatever its depth.
+size_t TooDeepAt(std::string_view text, size_t limit);
+
 // Parses `text`; on a fault gives "name:line:column: what" (lines and columns from 1).
 bool ParseJson(std::string_view text, const std::string& name, nlohmann::json* out,
                std::string* error);

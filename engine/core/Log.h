@@ -1,5 +1,5 @@
 // The engine's log. Every line keeps its text exactly and carries a level: the game's own
-// lines (what the rules write), the program's messages to its user, and faults (broken scene
+// lines (what the behaviours write), the program's messages to its user, and faults (broken scene
 // data, failed callbacks). Tests capture every line; the game sends every line to a file and
 // only the levels it asks for to the console.
 #pragma once

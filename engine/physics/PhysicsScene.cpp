@@ -323,7 +323,7 @@ struct PhysicsScene::Impl {
     uint32_t matrix[32];         // bit j of row i: layers i and j meet
     uint32_t reportLayers = 0;   // layers whose triggers report without a listener
     uint32_t listenersSeen = 0;  // the world's count of contact listeners, when last looked
-    bool refilter = false;       // the rules changed: look at the pairs again
+    bool refilter = false;       // the layer matrix or listeners changed: look at the pairs again
 
     static bool ListensAt(const GameObject& o) {
         for (auto& c : o.components())
@@ -354,8 +354,9 @@ struct PhysicsScene::Impl {
         }
     }
 
-    // Looks again at every collider's layer and listeners; pairs that the rules no longer
-    // let meet are dropped (the next step ends their contacts), new ones are found then.
+    // Looks again at every collider's layer and listeners; pairs that the layer matrix and
+    // listeners no longer let meet are dropped (the next step ends their contacts), new ones are
+    // found then.
     void LookAgain() {
         for (auto& s : colliders) {
             bool listened = s->listens;
