@@ -8,7 +8,7 @@ packages=(
   libbullet-dev librecast-dev
   libsdl2-dev libepoxy-dev libegl-dev libgles-dev libgl-dev libgl1-mesa-dri libegl-mesa0
   libstb-dev libfreetype-dev libvorbis-dev libopenal-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
-  libsqlite3-dev nlohmann-json3-dev libglm-dev
+  libsqlite3-dev nlohmann-json3-dev libglm-dev libtinygltf-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   fonts-dejavu-core

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Fields.h"
 #include "engine/core/World.h"
@@ -26,6 +27,12 @@ namespace engine {
 
 enum class ShaderKind { Lit, Unlit, Transparent };
 const char* ShaderKindName(ShaderKind k);
+
+// A texture decoded in memory (a model's embedded image): RGBA, the top row first.
+struct TextureImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
 
 class Material {
   public:
@@ -36,6 +43,9 @@ class Material {
     ShaderKind shader = ShaderKind::Lit;
     Color color;              // "_Color": the base colour (alpha blends Transparent)
     std::string mainTexture;  // resolved image path; empty for plain colour
+    // A texture already in memory, drawn instead of reading `mainTexture`, which then names
+    // it (a model's path and image number) so alike materials still share their calls.
+    std::shared_ptr<const TextureImage> mainImage;
 
     // Properties never set read as 0 (or the default given).
     void SetFloat(std::string_view property, float value);
