@@ -71,8 +71,10 @@ void main() {
 
 const char* kLitFragment = R"(
 uniform sampler2D uTex;
+uniform sampler2D uGlowTex;  // the emission's texture: the main texture unless it has its own
 uniform vec2 uTexOffset;
 uniform int uLit;
+uniform int uTwoSided;
 uniform float uMetallic;
 uniform float uGloss;
 uniform vec3 uEmission;
@@ -122,6 +124,7 @@ void main() {
     vec3 c = base.rgb;
     if (uLit == 1) {
         vec3 n = normalize(vNormal);
+        if (uTwoSided == 1 && !gl_FrontFacing) n = -n;  // a leaf or a sheet seen from behind
         vec3 v = normalize(uCamPos - vWorld);
         float shininess = exp2(1.0 + 10.0 * uGloss);
         vec3 diffuse = base.rgb * (1.0 - uMetallic);
@@ -140,7 +143,7 @@ void main() {
             c += Shade(n, v, l, uPointColor[i] * att, diffuse, specular, shininess);
         }
     }
-    c += uEmission * texture(uTex, vUV + uTexOffset).rgb;  // the main texture is the glow's too
+    c += uEmission * texture(uGlowTex, vUV + uTexOffset).rgb;
     if (uFog == 1) {
         float d = length(uCamPos - vWorld) * uFogDensity;
         c = mix(uFogColor, c, exp(-d * d));

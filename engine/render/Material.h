@@ -3,7 +3,8 @@
 // a renderer's `material()` makes the renderer its own copy first (wet ground, a scrolling
 // texture on one prop). Properties are by name, as the shaders read them: floats "_Metallic"
 // and "_Glossiness", the keyword "_EMISSION" with the colour "_EmissionColor", texture offsets
-// by texture property ("_MainTex").
+// by texture property ("_MainTex"), and the int "_Cull" (0 draws both faces, as a model's
+// double-sided material; otherwise only the front).
 //
 // Scene files name a material asset, {"asset": "materials/wet.json"}, or write one inline:
 //   {"shader": "Lit", "color": [0.5, 0.4, 0.3], "mainTexture": {"asset": "textures/mud.png"},
@@ -46,6 +47,10 @@ class Material {
     // A texture already in memory, drawn instead of reading `mainTexture`, which then names
     // it (a model's path and image number) so alike materials still share their calls.
     std::shared_ptr<const TextureImage> mainImage;
+    // The glow's own texture (a model's emissive texture), named and held as the main one;
+    // empty: the emission is tinted by the main texture.
+    std::string emissionTexture;
+    std::shared_ptr<const TextureImage> emissionImage;
 
     // Properties never set read as 0 (or the default given).
     void SetFloat(std::string_view property, float value);

@@ -265,6 +265,11 @@ struct Reader {
                 m->mainImage = image;
                 m->mainTexture = name + "#" + ContentKey(*image);
             }
+            if (auto glow = Image(gm.emissiveTexture.index)) {
+                m->emissionImage = glow;
+                m->emissionTexture = name + "#" + ContentKey(*glow);
+            }
+            if (gm.doubleSided) m->SetInt("_Cull", 0);
             m->SetFloat("_Metallic", std::clamp(float(pbr.metallicFactor), 0.f, 1.f));
             m->SetFloat("_Glossiness", 1.f - std::clamp(float(pbr.roughnessFactor), 0.f, 1.f));
             if (gm.emissiveFactor.size() == 3 &&

@@ -9,9 +9,10 @@
 //
 // What is read: POSITION, NORMAL (made from the faces when missing), TEXCOORD_0, TANGENT,
 // JOINTS_0 and WEIGHTS_0 of triangle primitives; pbrMetallicRoughness base colour factor and
-// texture, metallic and roughness factors, emissive factor, alpha mode BLEND; nodes with TRS
-// or matrix; skins with inverse bind matrices. A file's own animations are not read (our
-// clips drive the joints by name), nor normal or emissive textures, nor cameras or lights.
+// texture, metallic and roughness factors, emissive factor and texture, alpha mode BLEND,
+// double-sided; nodes with TRS or matrix; skins with inverse bind matrices. A file's own
+// animations are not read (our clips drive the joints by name), nor normal maps (the lit
+// shader has none), cameras or lights.
 // Anything the file points to outside itself (a file beside it) is refused.
 #pragma once
 

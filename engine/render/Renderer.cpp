@@ -54,13 +54,15 @@ glm::vec3 Rgb(Color c) {
 struct Look {
     bool lit = true;
     Color color;
-    std::string_view texture;
+    std::string_view texture, glowTexture;
+    const TextureImage *image = nullptr, *glowImage = nullptr;
+    bool twoSided = false;
     float metallic = 0, gloss = 0.5f;
     glm::vec3 emission{0.f};
     glm::vec2 offset{0.f};
     auto Tied() const {
-        return std::tie(lit, texture, metallic, gloss, emission.x, emission.y, emission.z, offset.x,
-                        offset.y);
+        return std::tie(lit, texture, glowTexture, twoSided, metallic, gloss, emission.x,
+                        emission.y, emission.z, offset.x, offset.y);
     }
     bool operator==(const Look& o) const { return Tied() == o.Tied(); }
     bool operator<(const Look& o) const { return Tied() < o.Tied(); }
@@ -71,6 +73,10 @@ Look LookOf(const Material& m) {
     k.lit = m.shader != ShaderKind::Unlit;
     k.color = m.color;
     k.texture = m.mainTexture;
+    k.image = m.mainImage.get();
+    k.glowTexture = m.emissionTexture.empty() ? k.texture : std::string_view(m.emissionTexture);
+    k.glowImage = m.emissionTexture.empty() ? k.image : m.emissionImage.get();
+    k.twoSided = m.GetInt("_Cull", 2) == 0;
     k.metallic = std::clamp(m.GetFloat("_Metallic", 0.f), 0.f, 1.f);
     k.gloss = std::clamp(m.GetFloat("_Glossiness", 0.5f), 0.f, 1.f);
     if (m.IsKeywordEnabled("_EMISSION"))
@@ -582,6 +588,7 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
         glUniform1i(p->U("uShadows"), f.shadows ? 1 : 0);
         glUniform1i(p->U("uTex"), 0);
         glUniform1i(p->U("uShadowMap"), 1);
+        glUniform1i(p->U("uGlowTex"), 2);
     }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, g.shadow.depth);
@@ -635,6 +642,7 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
     std::array<glm::mat4, kMaxInstances> models;
     std::array<glm::vec4, kMaxInstances> colors;
     Program* bound = &g.lit;
+    bool culledBoth = false;  // culling is off for the two-sided call drawn last
     for (size_t first = 0; first < order.size();) {
         size_t end = first + 1;
         if (!transparent)
@@ -665,8 +673,22 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
         glUniform3fv(p.U("uEmission"), 1, glm::value_ptr(look.emission));
         glUniform2f(p.U("uTexOffset"), look.offset.x, look.offset.y);
         std::string why;
-        glBindTexture(GL_TEXTURE_2D, g.Texture(it.m->mainTexture, it.m->mainImage.get(), &why));
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(
+            GL_TEXTURE_2D,
+            g.Texture(it.m->emissionTexture.empty() ? it.m->mainTexture : it.m->emissionTexture,
+                      look.glowImage, &why));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, g.Texture(it.m->mainTexture, look.image, &why));
         if (!why.empty() && why != lastError_) world().log().Write(lastError_ = why);
+        glUniform1i(p.U("uTwoSided"), look.twoSided ? 1 : 0);
+        if (look.twoSided != culledBoth) {
+            culledBoth = look.twoSided;
+            if (culledBoth)
+                glDisable(GL_CULL_FACE);
+            else
+                glEnable(GL_CULL_FACE);
+        }
 
         glm::vec3 pos[kMaxLocalLights], col[kMaxLocalLights], dir[kMaxLocalLights];
         float range[kMaxLocalLights], cosCone[kMaxLocalLights];

@@ -374,6 +374,33 @@ TEST_F(ModelPixels, AGltfMaterialsBaseColourAndTextureReachTheScreen) {
     EXPECT_LT(bottom.b, 60) << bottom;
 }
 
+TEST_F(ModelPixels, AnEmissiveTextureGlowsAndADoubleSidedMaterialShowsItsBack) {
+    renderer->showReticle = false;
+    world->Service<RenderSettings>().ambientLight = {0, 0, 0, 1};  // only the glow shows
+    GltfWriter w;
+    std::vector<uint8_t> green = {0, 255, 0, 255};
+    int mat = w.Material({0, 0, 0, 1});
+    w.m.materials[size_t(mat)].emissiveFactor = {1, 1, 1};
+    w.Material({1, 1, 1, 1}, green, 1, 1);  // only to carry the image: texture 0
+    w.m.materials[size_t(mat)].emissiveTexture.index = 0;
+    w.m.materials[size_t(mat)].doubleSided = true;
+    // A thin box seen from inside: only its back faces are towards the camera.
+    int mesh = w.Mesh({{{0, 0, 0}, {3, 3, 3}}}, mat);
+    w.Node("Glow", -1, {}, mesh);
+    GameObject& o = world->CreateObject("Glow");
+    auto& r = o.AddComponent<ModelRenderer>();
+    r.model = Read(w.Glb());
+    r.Build();
+    Frame();
+    Rgba inside = At(kWidth / 2, kHeight / 2);
+    EXPECT_GT(inside.g, 200) << inside;
+    EXPECT_LT(inside.r, 40) << inside;
+    // One-sided, the same box is culled from inside.
+    r.Node("Glow")->gameObject().GetComponent<MeshRenderer>()->material().SetInt("_Cull", 2);
+    Frame();
+    EXPECT_EQ(At(kWidth / 2, kHeight / 2).g, 0);
+}
+
 TEST_F(ModelPixels, RepeatedPropsOfAModelShareTheirCalls) {
     Ambient();
     ModelRef m = Read(TexturedBoxGlb({1, 1, 1, 1}));
