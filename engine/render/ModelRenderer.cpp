@@ -65,13 +65,16 @@ void ModelRenderer::Build() {
         const ModelNode& n = m.nodes[size_t(i)];
         Transform* parent = parentOf[size_t(i)];
         Transform* own = nullptr;
-        for (Transform* c : parent->children())
-            if (c->gameObject().name() == n.name) {
-                own = c;
-                break;
-            }
-        if (!own) {
-            own = &world().CreateObject(n.name, parent).transform();
+        if (parent == &transform() && n.name == gameObject().name()) {
+            own = &transform();  // the model of a prop named as its object: the object itself
+        } else {
+            for (Transform* c : parent->children())
+                if (c->gameObject().name() == n.name) {
+                    own = c;
+                    break;
+                }
+            if (!own) own = &world().CreateObject(n.name, parent).transform();
+            // The file places its nodes, made or merged, so the skin fits its joints.
             own->SetLocalPosition(n.position);
             own->SetLocalRotation(n.rotation);
             own->SetLocalScale(n.scale);
@@ -96,12 +99,16 @@ void ModelRenderer::Build() {
             skinned_.push_back(std::move(s));
             continue;
         }
-        // A template that already gives the node a shape keeps it.
+        // A template that already gives the node a shape keeps it; one that gives it only a
+        // renderer (for a reference to its material) has the model's mesh drawn with it.
         if (o->GetComponent<MeshFilter>()) continue;
+        auto* r = o->GetComponent<MeshRenderer>();
+        if (!r) {
+            r = &o->AddComponent<MeshRenderer>();
+            r->castShadows = castShadows;
+        }
+        if (r->materials.empty()) r->materials = mm.materials;
         o->AddComponent<MeshFilter>().customMesh = mm.mesh;
-        auto& r = o->AddComponent<MeshRenderer>();
-        r.materials = mm.materials;
-        r.castShadows = castShadows;
     }
     if (isActiveAndEnabled()) Register();  // built by hand after it was switched on
 }

@@ -1,11 +1,15 @@
 // Shows a model file on its object: on waking it builds the file's node tree below the object,
 // one child per node with the node's name and local transform. A node whose name is already
 // a child at that place (a template that spells out Hips and Spine with their colliders) is
-// that child: it keeps its id, components, references and transform, and the file's nodes
-// below it are built below it.
+// that child: it keeps its id, components and references, takes the node's transform (so the
+// skin fits its joints), and the file's nodes below it are built below it. A root node named
+// as the object itself (a rifle model on the "Rifle") is the object, which keeps its place.
 //
 // A rigid mesh goes on its node's object as a MeshFilter and MeshRenderer with the model's
-// materials, so alike props are drawn as instances of one call. A skinned mesh is drawn by
+// materials, so alike props are drawn as instances of one call. An object the template gives
+// a MeshFilter keeps its own shape; one it gives only a MeshRenderer (so a behaviour can
+// reference its material) draws the model's mesh, with the model's materials unless the
+// renderer names its own. A skinned mesh is drawn by
 // the renderer from this component in one call a material, its vertices placed by a palette
 // of the joint objects' current matrices: the Animation component moves those objects by
 // name, and the skin follows.

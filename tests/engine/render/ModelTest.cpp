@@ -254,7 +254,7 @@ TEST(ModelRenderer, BuildsTheNodesAndMergesThemWithTheTemplatesChildren) {
     r.model = m;
     r.Build();
     EXPECT_EQ(r.Node("Hips"), &hips.transform());
-    EXPECT_EQ(hips.transform().localPosition(), glm::vec3(0, 1.05f, 0));  // kept
+    EXPECT_EQ(hips.transform().localPosition(), glm::vec3(0, 1, 0));  // the file's
     Transform* arm = r.Node("RightArm");
     ASSERT_NE(arm, nullptr);
     EXPECT_EQ(arm->parent(), &hips.transform());
@@ -289,6 +289,25 @@ TEST(ModelRenderer, RigidNodesGetAMeshRendererWithTheModelsMaterials) {
     EXPECT_EQ(mr->sharedMaterial(), m->meshes[0].materials[0]);
     EXPECT_FALSE(mr->castShadows);
     EXPECT_TRUE(r.skinned().empty());
+}
+
+TEST(ModelRenderer, APropsModelNamedAsItsObjectIsThatObject) {
+    World w(1);
+    ModelRef m = Read(TexturedBoxGlb({1, 1, 0, 1}));
+    GameObject& sign = w.CreateObject("Sign");
+    sign.transform().SetLocalPosition({1, 2, 3});
+    // Given only a renderer, with a material of its own (a behaviour wets it, say).
+    auto own = std::make_shared<Material>(ShaderKind::Lit, Color{0.1f, 0.1f, 0.1f, 1});
+    sign.AddComponent<MeshRenderer>().materials = {own};
+    auto& r = sign.AddComponent<ModelRenderer>();
+    r.model = m;
+    r.Build();
+    EXPECT_EQ(r.Node("Sign"), &sign.transform());
+    EXPECT_EQ(sign.transform().childCount(), 0u);
+    EXPECT_EQ(sign.transform().localPosition(), glm::vec3(1, 2, 3));
+    ASSERT_NE(sign.GetComponent<MeshFilter>(), nullptr);
+    EXPECT_EQ(sign.GetComponent<MeshFilter>()->customMesh, m->meshes[0].mesh);
+    EXPECT_EQ(sign.GetComponent<MeshRenderer>()->sharedMaterial(), own);
 }
 
 class ModelPixels : public RenderFixture {
