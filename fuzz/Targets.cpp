@@ -16,6 +16,7 @@
 #include "engine/nav/NavMeshCache.h"
 #include "engine/physics/PhysicsScene.h"
 #include "engine/render/FontAtlas.h"
+#include "engine/render/Model.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/terrain/Terrain.h"
 #include "engine/ui/UiTypes.h"
@@ -131,11 +132,18 @@ int FontFile(const uint8_t* data, size_t size) {
     return 0;
 }
 
+int ModelFile(const uint8_t* data, size_t size) {
+    engine::Model model;
+    std::string error;
+    engine::ReadModel(Bytes(data, size), "fuzz.glb", &model, &error);
+    return 0;
+}
+
 const std::vector<Target>& Targets() {
     static const std::vector<Target> targets = {
         {"scene", SceneFile}, {"clip", ClipFile},           {"wav", WavFile},
         {"ogg", OggFile},     {"heightmap", HeightmapFile}, {"navcache", NavCacheFile},
-        {"font", FontFile},
+        {"font", FontFile},   {"model", ModelFile},
     };
     return targets;
 }

@@ -28,6 +28,8 @@ int HeightmapFile(const uint8_t* data, size_t size);
 int NavCacheFile(const uint8_t* data, size_t size);
 // A font file, rasterised into the text atlas.
 int FontFile(const uint8_t* data, size_t size);
+// A model file (.glb): its nodes, meshes, materials, textures and skins.
+int ModelFile(const uint8_t* data, size_t size);
 
 struct Target {
     const char* name;  // fuzz_<name>; its kept inputs are tests/fixtures/fuzz/<name>/

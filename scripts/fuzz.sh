@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-300}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scene clip wav ogg heightmap navcache font)
+[ ${#targets[@]} -eq 0 ] && targets=(scene clip wav ogg heightmap navcache font model)
 jobs="${DEADGAZE_FUZZ_JOBS:-2}"
 build=out/build-fuzz
 work=out/fuzz
@@ -47,6 +47,7 @@ seed ogg tests/fixtures/audio/tone-mono.ogg tests/fixtures/audio/tone-stereo.ogg
 seed heightmap tests/fixtures/terrain
 seed navcache "$work/generated/navcache" assets/nav
 seed font assets/fonts/DejaVuSans.ttf
+seed model assets/models tests/fixtures/fuzz/model
 find "$work/corpus/clip" -type f ! -name '*.json' -delete
 
 # The longest input each mutates: a little above its largest seed.
@@ -54,6 +55,7 @@ max_len() {
   case "$1" in
     scene) echo 131072 ;; clip) echo 16384 ;; wav) echo 65536 ;; ogg) echo 16384 ;;
     heightmap) echo 4096 ;; navcache) echo 600000 ;; font) echo 800000 ;;
+    model) echo 200000 ;;
   esac
 }
 

@@ -23,29 +23,46 @@ const char* kEsHeader =
     "#version 300 es\nprecision highp float;\nprecision highp int;\n"
     "precision highp sampler2DShadow;\n";
 
+// The lit and depth shaders come in two builds: instanced (up to 32 alike meshes a call, each
+// with its model matrix and colour) and skinned (one body a call, its vertices placed by a
+// palette of up to 32 joint matrices, each a joint's world matrix times its inverse bind).
+// Either stays within the 256 vertex uniform vectors a GLES 3.0 phone must give.
+const char* kSkinnedDefine = "#define SKINNED 1\n";
+
 const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
-layout(location = 3) in float aBone;
+layout(location = 4) in vec4 aJoints;
+layout(location = 5) in vec4 aWeights;
+#ifdef SKINNED
+uniform mat4 uJoints[32];
+uniform vec4 uColor[1];
+#else
 uniform mat4 uModel[32];  // one per instance of the draw
 uniform vec4 uColor[32];  // and its base colour
+#endif
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
-uniform int uSkinned;
-uniform mat4 uBones[12];
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vShadow;
 flat out vec4 vColor;
 void main() {
+#ifdef SKINNED
+    vColor = uColor[0];
+    mat4 model = aWeights.x * uJoints[int(aJoints.x + 0.5)] +
+                 aWeights.y * uJoints[int(aJoints.y + 0.5)] +
+                 aWeights.z * uJoints[int(aJoints.z + 0.5)] +
+                 aWeights.w * uJoints[int(aJoints.w + 0.5)];
+#else
     vColor = uColor[gl_InstanceID];
-    // A jointed body's vertex lies in its bone's frame; the bone's matrix places it.
-    mat4 model = uSkinned == 1 ? uBones[int(aBone + 0.5)] : uModel[gl_InstanceID];
+    mat4 model = uModel[gl_InstanceID];
+#endif
     vec4 w = model * vec4(aPos, 1.0);
     vWorld = w.xyz;
-    vNormal = uSkinned == 1 ? mat3(model) * aNormal : transpose(inverse(mat3(model))) * aNormal;
+    vNormal = transpose(inverse(mat3(model))) * aNormal;
     vUV = aUV;
     vShadow = uLightViewProj * w;
     gl_Position = uViewProj * w;
@@ -54,8 +71,10 @@ void main() {
 
 const char* kLitFragment = R"(
 uniform sampler2D uTex;
+uniform sampler2D uGlowTex;  // the emission's texture: the main texture unless it has its own
 uniform vec2 uTexOffset;
 uniform int uLit;
+uniform int uTwoSided;
 uniform float uMetallic;
 uniform float uGloss;
 uniform vec3 uEmission;
@@ -105,6 +124,7 @@ void main() {
     vec3 c = base.rgb;
     if (uLit == 1) {
         vec3 n = normalize(vNormal);
+        if (uTwoSided == 1 && !gl_FrontFacing) n = -n;  // a leaf or a sheet seen from behind
         vec3 v = normalize(uCamPos - vWorld);
         float shininess = exp2(1.0 + 10.0 * uGloss);
         vec3 diffuse = base.rgb * (1.0 - uMetallic);
@@ -123,7 +143,7 @@ void main() {
             c += Shade(n, v, l, uPointColor[i] * att, diffuse, specular, shininess);
         }
     }
-    c += uEmission * texture(uTex, vUV + uTexOffset).rgb;  // the main texture is the glow's too
+    c += uEmission * texture(uGlowTex, vUV + uTexOffset).rgb;
     if (uFog == 1) {
         float d = length(uCamPos - vWorld) * uFogDensity;
         c = mix(uFogColor, c, exp(-d * d));
@@ -134,13 +154,18 @@ void main() {
 
 const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
-layout(location = 3) in float aBone;
+layout(location = 4) in vec4 aJoints;
+layout(location = 5) in vec4 aWeights;
 uniform mat4 uMvp;
-uniform int uSkinned;
-uniform mat4 uBones[12];
+#ifdef SKINNED
+uniform mat4 uJoints[32];
+#endif
 void main() {
     vec4 p = vec4(aPos, 1.0);
-    if (uSkinned == 1) p = uBones[int(aBone + 0.5)] * p;
+#ifdef SKINNED
+    p = (aWeights.x * uJoints[int(aJoints.x + 0.5)] + aWeights.y * uJoints[int(aJoints.y + 0.5)] +
+         aWeights.z * uJoints[int(aJoints.z + 0.5)] + aWeights.w * uJoints[int(aJoints.w + 0.5)]) * p;
+#endif
     gl_Position = uMvp * p;
 }
 )";
@@ -397,8 +422,12 @@ bool GpuResources::Init() {
     desktop = epoxy_is_desktop_gl();
     std::string header = desktop ? kDesktopHeader : kEsHeader;
     std::string fullscreen = header + kFullscreenVertex;
+    std::string skinned = header + kSkinnedDefine;
     if (!lit.Build("lit", header + kLitVertex, header + kLitFragment, &error) ||
+        !litSkinned.Build("skinned lit", skinned + kLitVertex, header + kLitFragment, &error) ||
         !depthOnly.Build("depth", header + kDepthVertex, header + kDepthFragment, &error) ||
+        !depthSkinned.Build("skinned depth", skinned + kDepthVertex, header + kDepthFragment,
+                            &error) ||
         !sky.Build("sky", fullscreen, header + kSkyFragment, &error) ||
         !batch.Build("batch", header + kBatchVertex, header + kBatchFragment, &error) ||
         !distort.Build("distortion", fullscreen, header + kDistortFragment, &error))
@@ -435,7 +464,9 @@ bool GpuResources::Init() {
 
 void GpuResources::Release() {
     lit.Release();
+    litSkinned.Release();
     depthOnly.Release();
+    depthSkinned.Release();
     sky.Release();
     batch.Release();
     distort.Release();
@@ -487,8 +518,14 @@ const GpuMesh& GpuResources::Upload(const std::shared_ptr<const Mesh>& mesh, boo
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, bone)));
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, tangent)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, joints)));
+    glEnableVertexAttribArray(5);
+    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, weights)));
     glBindVertexArray(0);
     return meshes.emplace(mesh->id, g).first->second;
 }
@@ -506,9 +543,11 @@ void GpuResources::PruneMeshes() {
     }
 }
 
-GLuint GpuResources::Texture(const std::string& path, std::string* error) {
+GLuint GpuResources::Texture(const std::string& path, const TextureImage* image,
+                             std::string* error) {
     if (path.empty()) return white;
     if (auto it = textures.find(path); it != textures.end()) return it->second.id;
+    if (image) return Upload(path, image->rgba.data(), image->width, image->height);
     int w = 0, h = 0, n = 0;
     // A regular file only, its size read from its header before any pixel is decoded.
     std::string bytes, reason;
@@ -528,12 +567,17 @@ GLuint GpuResources::Texture(const std::string& path, std::string* error) {
         textures.emplace(path, GpuTexture{white, 1, 1});  // one line per file, not per frame
         return white;
     }
-    // Image files start at the top row; GL textures at the bottom one.
-    std::vector<stbi_uc> flipped(size_t(w) * size_t(h) * 4);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&flipped[size_t(y) * size_t(w) * 4], &pixels[size_t(h - 1 - y) * size_t(w) * 4],
-                    size_t(w) * 4);
+    GLuint id = Upload(path, pixels, w, h);
     stbi_image_free(pixels);
+    return id;
+}
+
+GLuint GpuResources::Upload(const std::string& key, const uint8_t* topRowFirst, int w, int h) {
+    // Images start at the top row; GL textures at the bottom one.
+    std::vector<uint8_t> flipped(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&flipped[size_t(y) * size_t(w) * 4],
+                    &topRowFirst[size_t(h - 1 - y) * size_t(w) * 4], size_t(w) * 4);
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -543,7 +587,7 @@ GLuint GpuResources::Texture(const std::string& path, std::string* error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    textures.emplace(path, GpuTexture{id, w, h});
+    textures.emplace(key, GpuTexture{id, w, h});
     return id;
 }
 

@@ -77,7 +77,7 @@ struct GpuResources {
     std::string error;
     bool desktop = true;  // desktop GL, else OpenGL ES
 
-    Program lit, depthOnly, sky, batch, distort;
+    Program lit, litSkinned, depthOnly, depthSkinned, sky, batch, distort;
     GLuint emptyVao = 0;
     GLuint batchVao = 0, batchVbo = 0, batchIbo = 0;
     size_t batchCapacity = 0;  // quads
@@ -93,9 +93,16 @@ struct GpuResources {
     void Release();
     const GpuMesh& Upload(const std::shared_ptr<const Mesh>& mesh, bool persistent);
     void PruneMeshes();
-    // An image file's texture (cached); the white texture when it cannot be read.
-    GLuint Texture(const std::string& path, std::string* error);
+    // An image file's texture (cached); the white texture when it cannot be read. With an
+    // image already in memory, `path` only names it.
+    GLuint Texture(const std::string& path, const TextureImage* image, std::string* error);
+    GLuint Texture(const std::string& path, std::string* error) {
+        return Texture(path, nullptr, error);
+    }
     bool LoadFont(const std::string& path, std::string* error);
+    // Makes a mipmapped, repeating texture of RGBA pixels (top row first) and caches it
+    // under `key`.
+    GLuint Upload(const std::string& key, const uint8_t* topRowFirst, int w, int h);
     // Draws quads (4 vertices each) with the batch program already bound.
     void DrawQuads(const std::vector<BatchVertex>& vertices);
 };

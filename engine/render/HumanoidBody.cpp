@@ -110,6 +110,7 @@ std::shared_ptr<const Mesh> BodyMesh(float height) {
     // Limbs are thin: a coarse capsule looks the same and keeps a crowd within budget.
     static const std::shared_ptr<const Mesh> limb = MakeCapsuleMesh(8, 3);
     auto mesh = std::make_shared<Mesh>();
+    mesh->skinned = true;
     for (bool skin : {false, true}) {
         SubMesh sub{uint32_t(mesh->indices.size()), 0};
         for (int b = 0; b < HumanoidBody::kBoneCount; ++b) {
@@ -121,7 +122,8 @@ std::shared_ptr<const Mesh> BodyMesh(float height) {
             for (MeshVertex v : part.vertices) {
                 v.position = kBones[b].centre * s + v.position * size;
                 v.normal = glm::normalize(v.normal / size);
-                v.bone = float(b);
+                v.joints = glm::vec4(float(b), 0, 0, 0);
+                v.weights = glm::vec4(1, 0, 0, 0);
                 mesh->vertices.push_back(v);
             }
             for (uint32_t i : part.indices) mesh->indices.push_back(base + i);

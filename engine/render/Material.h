@@ -3,7 +3,8 @@
 // a renderer's `material()` makes the renderer its own copy first (wet ground, a scrolling
 // texture on one prop). Properties are by name, as the shaders read them: floats "_Metallic"
 // and "_Glossiness", the keyword "_EMISSION" with the colour "_EmissionColor", texture offsets
-// by texture property ("_MainTex").
+// by texture property ("_MainTex"), and the int "_Cull" (0 draws both faces, as a model's
+// double-sided material; otherwise only the front).
 //
 // Scene files name a material asset, {"asset": "materials/wet.json"}, or write one inline:
 //   {"shader": "Lit", "color": [0.5, 0.4, 0.3], "mainTexture": {"asset": "textures/mud.png"},
@@ -18,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Fields.h"
 #include "engine/core/World.h"
@@ -26,6 +28,12 @@ namespace engine {
 
 enum class ShaderKind { Lit, Unlit, Transparent };
 const char* ShaderKindName(ShaderKind k);
+
+// A texture decoded in memory (a model's embedded image): RGBA, the top row first.
+struct TextureImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
 
 class Material {
   public:
@@ -36,6 +44,13 @@ class Material {
     ShaderKind shader = ShaderKind::Lit;
     Color color;              // "_Color": the base colour (alpha blends Transparent)
     std::string mainTexture;  // resolved image path; empty for plain colour
+    // A texture already in memory, drawn instead of reading `mainTexture`, which then names
+    // it (a model's path and image number) so alike materials still share their calls.
+    std::shared_ptr<const TextureImage> mainImage;
+    // The glow's own texture (a model's emissive texture), named and held as the main one;
+    // empty: the emission is tinted by the main texture.
+    std::string emissionTexture;
+    std::shared_ptr<const TextureImage> emissionImage;
 
     // Properties never set read as 0 (or the default given).
     void SetFloat(std::string_view property, float value);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <memory>
 #include <vector>
 
@@ -22,7 +23,11 @@ struct MeshVertex {
     glm::vec3 position;
     glm::vec3 normal;
     glm::vec2 uv;
-    float bone = 0;  // jointed bodies: the bone whose frame the vertex is in
+    glm::vec4 tangent{1, 0, 0, 1};  // xyz along +u, w the sign of the bitangent
+    // Skinned meshes: up to four joints of the body's palette and how much each moves the
+    // vertex (weights sum to 1). A jointed part that follows one bone has weight 1 on it.
+    glm::vec4 joints{0.f};
+    glm::vec4 weights{0.f};
 };
 
 // A range of a mesh's triangles drawn with one material.
@@ -37,6 +42,7 @@ struct Mesh {
     std::vector<SubMesh> subMeshes;  // empty: one range of every index
     uint64_t id = NextId();          // the renderer's cache key; a new id for new contents
     glm::vec3 boundsMin{0.f}, boundsMax{0.f};
+    bool skinned = false;  // vertices are placed by a joint palette, not by one model matrix
 
     size_t triangleCount() const { return indices.size() / 3; }
     void ComputeBounds();

@@ -5,6 +5,7 @@
 #include "engine/render/HumanoidBody.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/ModelRenderer.h"
 #include "engine/render/ParticleSystem.h"
 
 namespace engine {
@@ -16,6 +17,7 @@ void RegisterRenderTypes(TypeRegistry& types) {
     types.Add<MeshRenderer>("MeshRenderer");
     types.Add<ParticleSystem>("ParticleSystem");
     types.Add<HumanoidBody>("HumanoidBody");
+    types.Add<ModelRenderer>("ModelRenderer");
 }
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "engine/render/HumanoidBody.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/ModelRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderScene.h"
@@ -53,13 +54,15 @@ glm::vec3 Rgb(Color c) {
 struct Look {
     bool lit = true;
     Color color;
-    std::string_view texture;
+    std::string_view texture, glowTexture;
+    const TextureImage *image = nullptr, *glowImage = nullptr;
+    bool twoSided = false;
     float metallic = 0, gloss = 0.5f;
     glm::vec3 emission{0.f};
     glm::vec2 offset{0.f};
     auto Tied() const {
-        return std::tie(lit, texture, metallic, gloss, emission.x, emission.y, emission.z, offset.x,
-                        offset.y);
+        return std::tie(lit, texture, glowTexture, twoSided, metallic, gloss, emission.x,
+                        emission.y, emission.z, offset.x, offset.y);
     }
     bool operator==(const Look& o) const { return Tied() == o.Tied(); }
     bool operator<(const Look& o) const { return Tied() < o.Tied(); }
@@ -70,6 +73,10 @@ Look LookOf(const Material& m) {
     k.lit = m.shader != ShaderKind::Unlit;
     k.color = m.color;
     k.texture = m.mainTexture;
+    k.image = m.mainImage.get();
+    k.glowTexture = m.emissionTexture.empty() ? k.texture : std::string_view(m.emissionTexture);
+    k.glowImage = m.emissionTexture.empty() ? k.image : m.emissionImage.get();
+    k.twoSided = m.GetInt("_Cull", 2) == 0;
     k.metallic = std::clamp(m.GetFloat("_Metallic", 0.f), 0.f, 1.f);
     k.gloss = std::clamp(m.GetFloat("_Glossiness", 0.5f), 0.f, 1.f);
     if (m.IsKeywordEnabled("_EMISSION"))
@@ -226,13 +233,18 @@ struct Renderer::Frame {
     std::vector<Light*> locals;
     glm::vec3 flash{0.f};  // what flashing lights add to the sky, the haze and the ambient
     glm::vec2 screen{1280, 720};
+    // A skinned or jointed body, posed this frame: drawn in one call a material.
     struct Body {
-        HumanoidBody* body;
-        std::array<glm::mat4, HumanoidBody::kBoneCount> bones;
+        std::shared_ptr<const Mesh> mesh;
+        std::array<const Material*, 4> materials{};  // by sub-mesh; the last serves the rest
+        int materialCount = 0;
+        std::array<glm::mat4, kMaxSkinJoints> palette;
+        int joints = 0;
         glm::vec3 centre;
         float radius;
+        bool castShadows = true;
     };
-    std::vector<Body> bodies;  // posed this frame
+    std::vector<Body> bodies;
 };
 
 Renderer::~Renderer() {
@@ -328,14 +340,7 @@ void Renderer::Render() {
                 f.locals.push_back(l);
             }
         }
-        for (HumanoidBody* b : f.scene->bodies()) {
-            Frame::Body fb{b, {}, {}, 0};
-            if (!b->mesh() || !b->BoneMatrices(&fb.bones)) continue;
-            // Around the hips, wide enough for a swing or a fall.
-            fb.centre = glm::vec3(fb.bones[0][3]);
-            fb.radius = b->height * glm::length(b->transform().lossyScale()) * 0.6f;
-            f.bodies.push_back(fb);
-        }
+        PoseBodies(f);
         f.shadows = f.quality.shadows && f.sun && f.sun->shadows != LightShadows::None;
         if (f.shadows) DrawShadows(f);
     }
@@ -367,7 +372,6 @@ void Renderer::DrawShadows(Frame& f) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.f, 4.f);
     glUseProgram(g.depthOnly.id);
-    glUniform1i(g.depthOnly.U("uSkinned"), 0);
     Frustum lightFrustum(f.lightViewProj);
     for (MeshRenderer* r : f.scene->renderers()) {
         if (!r->castShadows) continue;
@@ -389,13 +393,13 @@ void Renderer::DrawShadows(Frame& f) {
         stats_.shadowDrawCalls += 1;
         stats_.shadowTriangles += gm.indexCount / 3;
     }
-    glUniform1i(g.depthOnly.U("uSkinned"), 1);
-    glUniformMatrix4fv(g.depthOnly.U("uMvp"), 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
+    Program& skinned = g.depthSkinned;
+    glUseProgram(skinned.id);
+    glUniformMatrix4fv(skinned.U("uMvp"), 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
     for (const Frame::Body& b : f.bodies) {
-        if (!lightFrustum.Sees(b.centre, b.radius)) continue;
-        const auto& gm = g.Upload(b.body->mesh(), true);
-        glUniformMatrix4fv(g.depthOnly.U("uBones"), HumanoidBody::kBoneCount, GL_FALSE,
-                           glm::value_ptr(b.bones[0]));
+        if (!b.castShadows || !lightFrustum.Sees(b.centre, b.radius)) continue;
+        const auto& gm = g.Upload(b.mesh, false);
+        glUniformMatrix4fv(skinned.U("uJoints"), b.joints, GL_FALSE, glm::value_ptr(b.palette[0]));
         glBindVertexArray(gm.vao);
         glDrawElements(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr);
         stats_.shadowDrawCalls += 1;
@@ -457,8 +461,48 @@ struct Renderer::DrawItem {
     float radius;
     float distance;
     const SubMesh* range = nullptr;    // null: the whole mesh
-    const glm::mat4* bones = nullptr;  // a jointed body's bone matrices
+    const glm::mat4* bones = nullptr;  // a skinned body's joint palette
+    int boneCount = 0;
 };
+
+void Renderer::PoseBodies(Frame& f) {
+    for (HumanoidBody* b : f.scene->bodies()) {
+        Frame::Body fb;
+        std::array<glm::mat4, HumanoidBody::kBoneCount> bones;
+        if (!b->mesh() || !b->BoneMatrices(&bones)) continue;
+        fb.mesh = b->mesh();
+        std::copy(bones.begin(), bones.end(), fb.palette.begin());
+        fb.joints = HumanoidBody::kBoneCount;
+        fb.materials = {b->clothing.get(), b->skin.get()};
+        fb.materialCount = 2;
+        // Around the hips, wide enough for a swing or a fall.
+        fb.centre = glm::vec3(bones[0][3]);
+        fb.radius = b->height * glm::length(b->transform().lossyScale()) * 0.6f;
+        f.bodies.push_back(fb);
+    }
+    for (ModelRenderer* m : f.scene->models()) {
+        for (size_t i = 0; i < m->skinned().size(); ++i) {
+            const ModelRenderer::Skinned& s = m->skinned()[i];
+            Frame::Body fb;
+            if (!m->Palette(i, &fb.palette)) continue;
+            fb.mesh = s.mesh->mesh;
+            fb.joints = int(s.skin->joints.size());
+            fb.materialCount = int(std::min(s.mesh->materials.size(), fb.materials.size()));
+            for (int k = 0; k < fb.materialCount; ++k)
+                fb.materials[size_t(k)] = s.mesh->materials[size_t(k)].get();
+            fb.castShadows = m->castShadows;
+            // Around the first joint (the hips of a body), as wide as the mesh at rest and some
+            // more for a swing or a fall.
+            const Mesh& mesh = *fb.mesh;
+            fb.centre =
+                glm::vec3(fb.palette[0] * glm::vec4((mesh.boundsMin + mesh.boundsMax) * 0.5f, 1));
+            glm::vec3 sc = m->transform().lossyScale();
+            fb.radius = glm::length(mesh.boundsMax - mesh.boundsMin) * 0.75f *
+                        std::max({std::abs(sc.x), std::abs(sc.y), std::abs(sc.z)});
+            f.bodies.push_back(fb);
+        }
+    }
+}
 
 void Renderer::DrawMeshes(Frame& f, int eye, bool transparent) {
     static const Material kDefault(ShaderKind::Lit, Color{0.8f, 0.8f, 0.8f, 1});
@@ -469,27 +513,37 @@ void Renderer::DrawMeshes(Frame& f, int eye, bool transparent) {
         if (!mf) continue;
         auto mesh = mf->sharedMesh();
         if (!mesh || mesh->indices.empty()) continue;
-        const Material* m =
-            r->materials.empty() || !r->materials[0] ? &kDefault : r->materials[0].get();
-        if ((m->shader == ShaderKind::Transparent) != transparent) continue;
         glm::mat4 model = r->transform().localToWorld();
         glm::vec3 c = glm::vec3(model * glm::vec4((mesh->boundsMin + mesh->boundsMax) * 0.5f, 1));
         glm::vec3 s = r->transform().lossyScale();
         float rad = glm::length(mesh->boundsMax - mesh->boundsMin) * 0.5f *
                     std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
         if (!frustum.Sees(c, rad)) continue;
-        items.push_back(
-            {m, mesh, mf->customMesh == nullptr, model, c, rad, glm::length(c - f.eyePos[eye])});
+        // A sub-mesh a material; the last material serves the sub-meshes beyond the list.
+        const size_t ranges = std::max<size_t>(mesh->subMeshes.size(), 1);
+        for (size_t i = 0; i < ranges; ++i) {
+            size_t slot = std::min(i, r->materials.empty() ? 0 : r->materials.size() - 1);
+            const Material* m = slot < r->materials.size() && r->materials[slot]
+                                    ? r->materials[slot].get()
+                                    : &kDefault;
+            if ((m->shader == ShaderKind::Transparent) != transparent) continue;
+            items.push_back({m, mesh, mf->customMesh == nullptr, model, c, rad,
+                             glm::length(c - f.eyePos[eye]),
+                             mesh->subMeshes.size() > 1 ? &mesh->subMeshes[i] : nullptr});
+        }
     }
     for (const Frame::Body& b : f.bodies) {
         if (!frustum.Sees(b.centre, b.radius)) continue;
-        const Material* slots[2] = {b.body->clothing ? b.body->clothing.get() : &kDefault,
-                                    b.body->skin ? b.body->skin.get() : &kDefault};
-        const auto& subs = b.body->mesh()->subMeshes;
-        for (size_t i = 0; i < subs.size() && i < 2; ++i) {
-            if ((slots[i]->shader == ShaderKind::Transparent) != transparent) continue;
-            items.push_back({slots[i], b.body->mesh(), true, glm::mat4(1.f), b.centre, b.radius,
-                             glm::length(b.centre - f.eyePos[eye]), &subs[i], b.bones.data()});
+        const auto& subs = b.mesh->subMeshes;
+        const size_t ranges = std::max<size_t>(subs.size(), 1);
+        for (size_t i = 0; i < ranges; ++i) {
+            int slot = std::min(int(i), b.materialCount - 1);
+            const Material* m =
+                slot >= 0 && b.materials[size_t(slot)] ? b.materials[size_t(slot)] : &kDefault;
+            if ((m->shader == ShaderKind::Transparent) != transparent) continue;
+            items.push_back({m, b.mesh, false, glm::mat4(1.f), b.centre, b.radius,
+                             glm::length(b.centre - f.eyePos[eye]),
+                             subs.empty() ? nullptr : &subs[i], b.palette.data(), b.joints});
         }
     }
     if (transparent)  // far to near, so nearer glass blends over farther
@@ -501,8 +555,6 @@ void Renderer::DrawMeshes(Frame& f, int eye, bool transparent) {
 void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, bool transparent) {
     if (items.empty()) return;
     GpuResources& g = *f.g;
-    Program& p = g.lit;
-    glUseProgram(p.id);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(transparent ? GL_FALSE : GL_TRUE);
@@ -516,23 +568,28 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
         glDisable(GL_BLEND);
     }
     const RenderSettings& rs = *f.settings;
-    glUniformMatrix4fv(p.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(f.viewProj[eye]));
-    glUniformMatrix4fv(p.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
-    glUniform3fv(p.U("uCamPos"), 1, glm::value_ptr(f.eyePos[eye]));
-    glUniform3fv(p.U("uAmbient"), 1, glm::value_ptr(Rgb(rs.ambientLight) + f.flash * 0.4f));
-    glUniform1i(p.U("uFog"), rs.fog ? 1 : 0);
-    glUniform3fv(p.U("uFogColor"), 1, glm::value_ptr(Rgb(rs.fogColor) + f.flash * 0.5f));
-    glUniform1f(p.U("uFogDensity"), rs.fogDensity);
     glm::vec3 sunDir(0, -1, 0), sunColor(0.f);
     if (f.sun) {
         sunDir = glm::normalize(f.sun->transform().forward());
         sunColor = Rgb(f.sun->color) * f.sun->intensity;
     }
-    glUniform3fv(p.U("uSunDir"), 1, glm::value_ptr(sunDir));
-    glUniform3fv(p.U("uSunColor"), 1, glm::value_ptr(sunColor));
-    glUniform1i(p.U("uShadows"), f.shadows ? 1 : 0);
-    glUniform1i(p.U("uTex"), 0);
-    glUniform1i(p.U("uShadowMap"), 1);
+    // Both builds of the lit shader take the frame's uniforms; items pick theirs.
+    for (Program* p : {&g.litSkinned, &g.lit}) {
+        glUseProgram(p->id);
+        glUniformMatrix4fv(p->U("uViewProj"), 1, GL_FALSE, glm::value_ptr(f.viewProj[eye]));
+        glUniformMatrix4fv(p->U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
+        glUniform3fv(p->U("uCamPos"), 1, glm::value_ptr(f.eyePos[eye]));
+        glUniform3fv(p->U("uAmbient"), 1, glm::value_ptr(Rgb(rs.ambientLight) + f.flash * 0.4f));
+        glUniform1i(p->U("uFog"), rs.fog ? 1 : 0);
+        glUniform3fv(p->U("uFogColor"), 1, glm::value_ptr(Rgb(rs.fogColor) + f.flash * 0.5f));
+        glUniform1f(p->U("uFogDensity"), rs.fogDensity);
+        glUniform3fv(p->U("uSunDir"), 1, glm::value_ptr(sunDir));
+        glUniform3fv(p->U("uSunColor"), 1, glm::value_ptr(sunColor));
+        glUniform1i(p->U("uShadows"), f.shadows ? 1 : 0);
+        glUniform1i(p->U("uTex"), 0);
+        glUniform1i(p->U("uShadowMap"), 1);
+        glUniform1i(p->U("uGlowTex"), 2);
+    }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, g.shadow.depth);
     glActiveTexture(GL_TEXTURE0);
@@ -584,6 +641,8 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
 
     std::array<glm::mat4, kMaxInstances> models;
     std::array<glm::vec4, kMaxInstances> colors;
+    Program* bound = &g.lit;
+    bool culledBoth = false;  // culling is off for the two-sided call drawn last
     for (size_t first = 0; first < order.size();) {
         size_t end = first + 1;
         if (!transparent)
@@ -600,8 +659,13 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
         }
         auto instances = GLsizei(end - first);
         first = end;
+        Program& p = it.bones ? g.litSkinned : g.lit;
+        if (&p != bound) glUseProgram((bound = &p)->id);
 
-        glUniformMatrix4fv(p.U("uModel"), instances, GL_FALSE, glm::value_ptr(models[0]));
+        if (it.bones)
+            glUniformMatrix4fv(p.U("uJoints"), it.boneCount, GL_FALSE, glm::value_ptr(it.bones[0]));
+        else
+            glUniformMatrix4fv(p.U("uModel"), instances, GL_FALSE, glm::value_ptr(models[0]));
         glUniform4fv(p.U("uColor"), instances, glm::value_ptr(colors[0]));
         glUniform1i(p.U("uLit"), look.lit ? 1 : 0);
         glUniform1f(p.U("uMetallic"), look.metallic);
@@ -609,8 +673,22 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
         glUniform3fv(p.U("uEmission"), 1, glm::value_ptr(look.emission));
         glUniform2f(p.U("uTexOffset"), look.offset.x, look.offset.y);
         std::string why;
-        glBindTexture(GL_TEXTURE_2D, g.Texture(it.m->mainTexture, &why));
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(
+            GL_TEXTURE_2D,
+            g.Texture(it.m->emissionTexture.empty() ? it.m->mainTexture : it.m->emissionTexture,
+                      look.glowImage, &why));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, g.Texture(it.m->mainTexture, look.image, &why));
         if (!why.empty() && why != lastError_) world().log().Write(lastError_ = why);
+        glUniform1i(p.U("uTwoSided"), look.twoSided ? 1 : 0);
+        if (look.twoSided != culledBoth) {
+            culledBoth = look.twoSided;
+            if (culledBoth)
+                glDisable(GL_CULL_FACE);
+            else
+                glEnable(GL_CULL_FACE);
+        }
 
         glm::vec3 pos[kMaxLocalLights], col[kMaxLocalLights], dir[kMaxLocalLights];
         float range[kMaxLocalLights], cosCone[kMaxLocalLights];
@@ -631,10 +709,6 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
             glUniform1fv(p.U("uPointRange"), il.count, range);
             glUniform1fv(p.U("uSpotCos"), il.count, cosCone);
         }
-        glUniform1i(p.U("uSkinned"), it.bones ? 1 : 0);
-        if (it.bones)
-            glUniformMatrix4fv(p.U("uBones"), HumanoidBody::kBoneCount, GL_FALSE,
-                               glm::value_ptr(it.bones[0]));
         const auto& gm = g.Upload(it.mesh, it.primitive);
         GLsizei count = it.range ? GLsizei(it.range->indexCount) : gm.indexCount;
         auto firstIndex = reinterpret_cast<const void*>(

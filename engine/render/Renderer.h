@@ -68,6 +68,7 @@ class Renderer : public Subsystem {
     struct DrawItem;
     void DrawEye(Frame& f, int eye);
     void DrawShadows(Frame& f);
+    void PoseBodies(Frame& f);
     void DrawMeshes(Frame& f, int eye, bool transparent);
     void DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, bool transparent);
     void DrawTerrain(Frame& f, int eye);

@@ -45,6 +45,7 @@ std::vector<fs::path> Seeds(const std::string& target) {
     if (target == "heightmap") where = {{fixtures / "terrain", ".png"}};
     if (target == "font") where = {{assets / "fonts", ".ttf"}};
     if (target == "navcache") where = {{assets / "nav", ".navmesh"}};
+    if (target == "model") where = {{assets / "models", ".glb"}};
     where.push_back({fixtures / "fuzz" / target, ""});
     std::vector<fs::path> files;
     for (auto& [dir, ext] : where) {
