@@ -94,12 +94,14 @@ class Kit {
 };
 
 // A static model's mesh on a node of its own at the model's origin.
-void Finish(Model& m, Mesh mesh, const std::string& nodeName, int parent = -1) {
+int Finish(Model& m, Mesh mesh, const std::string& nodeName, int parent = -1,
+           glm::vec3 at = glm::vec3(0)) {
     mesh.name = nodeName;
     Node n;
     n.name = nodeName;
+    n.t = at;
     n.mesh = m.AddMesh(std::move(mesh));
-    m.AddNode(n, parent);
+    return m.AddNode(n, parent);
 }
 
 // For a model shown on an object with a non-uniform scale (walls, stones, the hay bale): the
@@ -691,9 +693,13 @@ Model Lamppost() {
     // The shade over the glass.
     l.Lathe(steel, {{0.3f, 0}, {0.28f, 0.06f}, {0.12f, 0.18f}, {0.04f, 0.22f}}, 12, uv,
             glm::translate(glm::mat4(1), {0, 4.75f, 1.0f}));
-    l.Lathe(glow, {{0.0f, 0}, {0.2f, 0.02f}, {0.24f, 0.12f}, {0.26f, 0.15f}}, 12, uv,
-            glm::translate(glm::mat4(1), {0, 4.6f, 1.0f}), 1, 1, false);
-    Finish(m, std::move(l), "LampPost");
+    int post = Finish(m, std::move(l), "LampPost");
+    // The glass on a node of its own, "Glass", whose glow the template switches off when the
+    // post is knocked down.
+    Mesh g;
+    g.Lathe(glow, {{0.0f, 0}, {0.2f, 0.02f}, {0.24f, 0.12f}, {0.26f, 0.15f}}, 12, uv,
+            glm::translate(glm::mat4(1), {0, -0.1f, 0}), 1, 1, false);
+    Finish(m, std::move(g), "Glass", post, {0, 4.7f, 1.0f});
     return m;
 }
 
@@ -870,8 +876,8 @@ Model Barn() {
         b.Box(trim, c, {2.7f, 0.08f, 0.035f}, UvMap::Repeat(1.f), RotZ(-diag));
     }
     // The loft door and its hoist beam, corner boards.
-    b.Box(door, {0, 9.6f, -10.05f}, {0.9f, 0.9f, 0.05f}, UvMap::Repeat(2.f));
-    b.Box(trim, {0, 9.6f, -10.1f}, {1.0f, 1.0f, 0.02f}, UvMap::Repeat(1.f));
+    b.Box(trim, {0, 9.6f, -10.04f}, {1.0f, 1.0f, 0.05f}, UvMap::Repeat(1.f));
+    b.Box(door, {0, 9.6f, -10.1f}, {0.9f, 0.9f, 0.05f}, UvMap::Repeat(2.f));
     b.Box(planks, {0, 11.7f, -10.6f}, {0.12f, 0.12f, 0.7f}, UvMap::Repeat(1.f));
     for (float x : {-1.f, 1.f})
         for (float z : {-1.f, 1.f})

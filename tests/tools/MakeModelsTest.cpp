@@ -20,6 +20,7 @@
 
 #include "engine/core/World.h"
 #include "engine/render/HumanoidBody.h"
+#include "engine/render/Model.h"
 
 namespace fs = std::filesystem;
 
@@ -174,6 +175,13 @@ TEST(MakeModels, WritesTheCommittedFilesAgainByteForByte) {
 TEST(MakeModels, EveryModelReadsAsGltfWithSoundMeshesWithinItsBudget) {
     for (const Expect& x : kModels) {
         SCOPED_TRACE(x.name);
+        // The game's reader takes it...
+        engine::Model game;
+        std::string why;
+        EXPECT_TRUE(engine::LoadModel(
+            (kAssets / "models" / (std::string(x.name) + ".glb")).string(), x.name, &game, &why))
+            << why;
+        // ...and so does another, whose answers the checks below read.
         Loaded l = Load(x.name);
         ASSERT_TRUE(l.ok) << l.err;
         EXPECT_TRUE(l.warn.empty()) << l.warn;

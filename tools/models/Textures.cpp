@@ -127,7 +127,7 @@ glm::vec3 Planks(double u, double v, int boards, glm::vec3 paint, uint32_t seed,
     double grain = Grain(a * 0.3 + index * 0.13, b, 9, seed + 3);
     double wear = N(u, v, 6, 4, seed + 5);
     glm::vec3 wood(0.42, 0.34, 0.25);
-    glm::vec3 c = Mix(paint, wood, Step(0.55, 0.75, wear)) * float(shade);
+    glm::vec3 c = Mix(paint, wood, Step(0.66, 0.86, wear) * 0.6) * float(shade);
     c *= float(0.85 + 0.15 * grain);
     return c * float(0.25 + 0.75 * gap);
 }
@@ -169,8 +169,8 @@ Image Surface(const std::string& name, int s) {
         });
     if (name == "plaster")
         return Paint(s, s, [](double u, double v) {
-            double stain = N(u, v, 3, 4, 51), grain = N(u, v, 48, 2, 52);
-            glm::vec3 c = Mix({0.8, 0.74, 0.62}, {0.6, 0.54, 0.44}, Step(0.5, 0.85, stain));
+            double stain = N(u, v, 4, 5, 51), grain = N(u, v, 48, 2, 52);
+            glm::vec3 c = Mix({0.8, 0.74, 0.62}, {0.66, 0.6, 0.5}, Step(0.45, 0.9, stain) * 0.7);
             // Damp at the foot of the wall (the bottom of the picture).
             c = Mix(c, {0.45, 0.42, 0.36}, Step(0.8, 1.0, v) * 0.6);
             return c * float(0.92 + 0.12 * grain);
