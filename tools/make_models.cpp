@@ -450,20 +450,20 @@ Model Arms() {
     const glm::vec3 hands[2] = {{0.02f, 0.0f, 0.52f}, {0.08f, -0.04f, 0.3f}};
     for (int side = 0; side < 2; ++side) {
         int upper = side * 2, fore = upper + 1;
-        glm::vec3 s = world(upper) + glm::vec3(0, 0, -0.12f), e = world(fore);
+        glm::vec3 s = world(upper) + glm::vec3(0, 0, -0.04f), e = world(fore);
         glm::vec3 w = hands[side];
         glm::vec3 toHand = glm::normalize(w - e);
         Range u = mesh.Tube(0, s, e + toHand * 0.02f,
-                            {{0.05f, 0}, {0.055f, 0.1f}, {0.048f, 0.3f}, {0.045f, 0.42f}}, 10,
+                            {{0.036f, 0}, {0.042f, 0.06f}, {0.038f, 0.2f}, {0.034f, 0.34f}}, 10,
                             sleeve, 1, 1, true);
         WeighLimb(mesh, u, upper, -1, fore, world(upper), e, 0.2f);
         glm::vec3 wrist = w - toHand * 0.06f;
-        Range f = mesh.Tube(0, e, wrist, {{0.045f, 0}, {0.042f, 0.1f}, {0.034f, 0.3f}}, 10, sleeve,
-                            1, 1, true);
+        Range f = mesh.Tube(0, e, wrist, {{0.034f, 0}, {0.033f, 0.08f}, {0.027f, 0.25f}}, 10,
+                            sleeve, 1, 1, true);
         WeighLimb(mesh, f, fore, upper, -1, e, wrist, 0.2f);
         // A gloved hand: a palm and a thumb.
         glm::mat4 turn = glm::inverse(glm::lookAt(glm::vec3(0), toHand, glm::vec3(0, 1, 0)));
-        Range hand = mesh.Ellipsoid(0, w, {0.04f, 0.035f, 0.06f}, 8, 6, glove, turn);
+        Range hand = mesh.Ellipsoid(0, w, {0.034f, 0.03f, 0.052f}, 8, 6, glove, turn);
         mesh.Weigh(hand, [fore](Vertex& v) { Rigid(v, fore); });
         Range thumb = mesh.Tube(0, w + glm::vec3(side ? -0.03f : 0.03f, 0.02f, -0.02f),
                                 w + toHand * 0.05f + glm::vec3(side ? -0.035f : 0.035f, 0.03f, 0),
@@ -488,8 +488,8 @@ Model Rifle() {
     Model m;
     m.name = "rifle";
     Kit kit(m);
-    int metal = kit.Surface("gunmetal", 64, glm::vec4(1), 0.6f, 0.45f);
-    int grip = kit.Surface("glove", 64, glm::vec4(0.6f, 0.6f, 0.6f, 1), 0, 0.9f);
+    int metal = kit.Surface("gunmetal", 64, glm::vec4(1.5f, 1.5f, 1.55f, 1), 0.6f, 0.4f);
+    int grip = kit.Surface("olive", 64, glm::vec4(0.75f, 0.75f, 0.7f, 1), 0, 0.8f);
     Mesh r;
     UvMap uv = UvMap::Repeat(0.25f);
     r.Box(metal, {0, 0.01f, 0.0f}, {0.025f, 0.035f, 0.15f}, uv);              // receiver

@@ -293,8 +293,8 @@ Image ZombieAtlas(const ZombieLook& look) {
         double dirt = N(u, v, 4, 4, s + 11);
         glm::vec3 c = look.shirt * float(0.8 + 0.25 * weave) * float(0.75 + 0.4 * dirt);
         double blood = N(u, v, 5, 4, s + 12);
-        if (blood > 1 - look.blood * 0.45)
-            c = Mix(c, {0.3, 0.03, 0.02}, Step(1 - look.blood * 0.45, 1 - look.blood * 0.4, blood));
+        double stained = 1 - look.blood * 0.3;
+        if (blood > stained) c = Mix(c, {0.3, 0.03, 0.02}, Step(stained, stained + 0.04, blood));
         double tear = N(u, v, 7, 2, s + 13);
         if (tear > 0.8) c = look.skin * 0.6f;
         if (tear > 0.78 && tear <= 0.8) c *= 0.4f;
