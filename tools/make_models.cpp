@@ -196,7 +196,7 @@ const UvMap kSkin = Px(0, 0, 128, 128), kShirt = Px(128, 0, 256, 128),
 // The body mesh in its bind pose (every bone unturned): one primitive, material 0.
 Mesh BodyMesh(const BodyShape& s) {
     Mesh m;
-    const int seg = 12 + s.detail;
+    const int seg = 10 + s.detail;
     const float g = s.girth;
     // Pelvis and torso, oval in section.
     {
@@ -726,14 +726,13 @@ Model Tree() {
     struct Lump {
         glm::vec3 c, r;
     };
-    const Lump lumps[5] = {{{0, 6.8f, 0}, {1.7f, 1.9f, 1.7f}},
+    const Lump lumps[4] = {{{0, 6.9f, 0}, {1.75f, 1.95f, 1.75f}},
                            {{1.1f, 6.0f, 0.5f}, {1.2f, 1.1f, 1.2f}},
                            {{-1.0f, 6.2f, -0.6f}, {1.2f, 1.2f, 1.1f}},
-                           {{0.3f, 5.9f, -1.2f}, {1.1f, 1.0f, 1.0f}},
-                           {{-0.4f, 7.9f, 0.4f}, {1.1f, 1.1f, 1.1f}}};
+                           {{0.3f, 5.9f, -1.2f}, {1.1f, 1.0f, 1.0f}}};
     uint32_t seed = 301;
     for (const Lump& l : lumps) {
-        Range r = t.Ellipsoid(leaves, l.c, l.r, 9, 6, UvMap::Repeat(1.2f));
+        Range r = t.Ellipsoid(leaves, l.c, l.r, 8, 6, UvMap::Repeat(1.2f));
         t.Displace(r, [c = l.c, s = seed++](glm::vec3 p) {
             glm::vec3 d = p - c;
             return c + d * (1 + 0.35f * Lumpy(p * 0.9f, s));
@@ -753,16 +752,16 @@ Model Pine() {
     t.Lathe(bark, {{0.35f, -0.2f}, {0.24f, 0.3f}, {0.2f, 3.0f}, {0.06f, 10.2f}}, 8,
             UvMap::Repeat(1.5f));
     // Tiers of drooping boughs, widest at the bottom, from 3 up to the top at 10.6.
-    const int tiers = 6;
+    const int tiers = 5;
     for (int i = 0; i < tiers; ++i) {
         float f = float(i) / float(tiers - 1);
-        float base = 3.0f + 6.0f * f, r = 1.75f - 1.25f * f, h = 2.0f - 0.5f * f;
+        float base = 3.0f + 6.0f * f, r = 1.75f - 1.2f * f, h = 2.3f - 0.6f * f;
         Range c = t.Lathe(needles,
                           {{0.15f, base + 0.35f},
                            {r, base},
                            {r * 0.62f, base + h * 0.35f},
                            {0, base + h + (i == tiers - 1 ? 0.4f : 0)}},
-                          11, UvMap::Repeat(1.2f), RotY(float(i) * 37), 1, 1, false);
+                          10, UvMap::Repeat(1.2f), RotY(float(i) * 37), 1, 1, false);
         t.Displace(c, [i](glm::vec3 p) {
             glm::vec2 q(p.x, p.z);
             float len = glm::length(q);

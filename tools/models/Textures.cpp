@@ -248,7 +248,8 @@ Image Surface(const std::string& name, int s) {
                                                  : glm::vec3(0.88, 0.88, 0.85);
             double rust = N(u, v, 5, 5, 131), scratch = N(u * 0.05, v, 48, 1, 132);
             glm::vec3 c = paint * float(0.88 + 0.15 * N(u, v, 16, 2, 133));
-            c = Mix(c, {0.35, 0.18, 0.08}, Step(0.62, 0.78, rust));
+            double rusty = name == "rust-red" ? 1.0 : 0.3;
+            c = Mix(c, {0.35, 0.18, 0.08}, Step(0.62, 0.78, rust) * rusty);
             if (scratch > 0.9) c = Mix(c, {0.55, 0.55, 0.55}, 0.5);
             return c;
         });
