@@ -10,6 +10,7 @@
 #include "GltfWriter.h"
 #include "RenderFixture.h"
 #include "engine/anim/Animation.h"
+#include "engine/anim/AnimationClip.h"
 #include "engine/core/SceneFile.h"
 #include "engine/render/Light.h"
 #include "engine/render/Model.h"
@@ -178,6 +179,31 @@ TEST(ModelFile, RefusesBrokenFilesWithAReason) {
         EXPECT_NE(why.find(d.reason), std::string::npos) << why;
         EXPECT_EQ(why.find('\n'), std::string::npos) << why;
     }
+}
+
+TEST(MeshLod, KeepsTheShapeWithFewerTrianglesAndNeverJoinsTwoJoints) {
+    Mesh dense = *MakeCapsuleMesh(48, 24);
+    // The upper half follows joint 1, the lower joint 0.
+    dense.skinned = true;
+    for (MeshVertex& v : dense.vertices) {
+        v.joints = {v.position.y > 0 ? 1.f : 0.f, 0, 0, 0};
+        v.weights = {1, 0, 0, 0};
+    }
+    auto lod = MakeLod(dense);
+    ASSERT_TRUE(lod);
+    EXPECT_LE(lod->triangleCount(), dense.triangleCount() / 2);
+    EXPECT_GT(lod->triangleCount(), 50u);
+    EXPECT_EQ(lod->boundsMin, dense.boundsMin);
+    EXPECT_EQ(lod->boundsMax, dense.boundsMax);
+    EXPECT_TRUE(lod->skinned);
+    for (const MeshVertex& v : lod->vertices) {
+        EXPECT_LE(glm::length(glm::vec2(v.position.x, v.position.z)), 0.5f + 1e-4f);
+        // A merged vertex stays on its own joint's side.
+        if (v.joints.x == 1) EXPECT_GT(v.position.y, -1e-4f);
+        if (v.joints.x == 0) EXPECT_LT(v.position.y, 1e-4f);
+    }
+    for (uint32_t i : lod->indices) ASSERT_LT(i, lod->vertices.size());
+    EXPECT_FALSE(MakeLod(*PrimitiveMesh(MeshKind::Box)));  // too small to need one
 }
 
 class ModelFiles : public ::testing::Test {
@@ -418,6 +444,22 @@ TEST_F(ModelPixels, AnEmissiveTextureGlowsAndADoubleSidedMaterialShowsItsBack) {
     r.Node("Glow")->gameObject().GetComponent<MeshRenderer>()->material().SetInt("_Cull", 2);
     Frame();
     EXPECT_EQ(At(kWidth / 2, kHeight / 2).g, 0);
+}
+
+TEST_F(ModelPixels, AFarDetailedMeshDrawsItsCoarserCopy) {
+    Ambient();
+    auto dense = std::make_shared<Mesh>(*MakeCapsuleMesh(48, 24));
+    dense->lod = MakeLod(*dense);
+    ASSERT_TRUE(dense->lod);
+    GameObject& post = Box({0, 0, 3}, {1, 1, 1, 1});
+    post.GetComponent<MeshFilter>()->customMesh = dense;
+    Frame();
+    EXPECT_EQ(renderer->stats().triangles[0], int64_t(dense->triangleCount()));
+    // Radius 1 (the capsule's half diagonal is about 1.06): beyond 15 units the copy.
+    post.transform().SetPosition({0, 0, 20});
+    Frame();
+    EXPECT_EQ(renderer->stats().triangles[0], int64_t(dense->lod->triangleCount()));
+    EXPECT_GT(Count(0, kWidth, 0, kHeight, [](Rgba p) { return p.r > 128; }), 10);
 }
 
 TEST_F(ModelPixels, RepeatedPropsOfAModelShareTheirCalls) {
