@@ -119,14 +119,18 @@ uint32_t BigEndian32(const uint8_t* p) {
 // (by zlib's reading) to one complete stream of no more than its rows can hold. stb's own
 // inflater trusts the stream: it reads zeros past the end of the data it was given, so a
 // stream cut short can be made to grow its buffer without end by a file of a hundred bytes.
-// stb reads chunks only up to IEND, so nothing after it counts here either.
+// stb reads chunks only up to IEND, so nothing after it counts here either; a file without
+// one, or whose last chunk is cut short, is refused.
 const char* PngProblem(std::span<const uint8_t> bytes) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() < 8 + 25 || std::memcmp(bytes.data(), kSignature, 8) != 0)
         return "not a PNG image";
     uint64_t rowBytes = 0, rows = 0;
     std::vector<uint8_t> compressed;
-    for (size_t at = 8; at + 12 <= bytes.size();) {
+    bool ended = false;
+    for (size_t at = 8; !ended;) {
+        // stb reads a chunk's declared length before its data, and makes room for all of it.
+        if (at + 12 > bytes.size()) return "a PNG chunk is cut short";
         const uint32_t length = BigEndian32(&bytes[at]);
         if (length > bytes.size() - at - 12) return "a PNG chunk is cut short";
         const uint8_t* type = &bytes[at + 4];
@@ -147,7 +151,7 @@ const char* PngProblem(std::span<const uint8_t> bytes) {
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             compressed.insert(compressed.end(), data, data + length);
         } else if (std::memcmp(type, "IEND", 4) == 0) {
-            break;
+            ended = true;
         }
         at += 12 + size_t(length);
     }

@@ -200,7 +200,7 @@ std::vector<std::pair<std::string, std::string>> Chunks(const std::string& png) 
 // stb's inflater reads zeros past the end of the image data it was given, so a stream cut
 // short can grow its buffer to gigabytes from a hundred-byte file: such images are refused
 // before stb sees them, whatever the chunks around them claim.
-TEST(Heightmaps, ImageDataThatIsNotOneWholeStreamIsRefusedBeforeDecoding) {
+TEST(Heightmaps, ImagesStbWouldReadPastTheirEndAreRefusedBeforeDecoding) {
     std::string header, data;
     for (const auto& [type, bytes] : Chunks(ReadFixture("ramp-rgb.png"))) {
         if (type == "IHDR") header = bytes;
@@ -211,7 +211,9 @@ TEST(Heightmaps, ImageDataThatIsNotOneWholeStreamIsRefusedBeforeDecoding) {
     const std::string head = data.substr(0, data.size() / 2), rest = data.substr(data.size() / 2);
     const std::string found =
         ReadFixture("../fuzz/heightmap/oom-673a3a50f9c000361b6072f04e86325c23abd298");
-    ASSERT_FALSE(found.empty());
+    const std::string found2 =
+        ReadFixture("../fuzz/heightmap/oom-f89d36a9a8a377eef549472f4df1f834cc8d9c5d");
+    ASSERT_FALSE(found.empty() || found2.empty());
     const struct {
         const char* name;
         std::string png;
@@ -225,7 +227,11 @@ TEST(Heightmaps, ImageDataThatIsNotOneWholeStreamIsRefusedBeforeDecoding) {
          Png({{"IHDR", header}, {"IDAT", head}, {"IEND", ""}, {"IDAT", rest}}), "cut short"},
         {"header not first", Png({{"tEXt", "a"}, {"IHDR", header}, {"IDAT", data}, {"IEND", ""}}),
          "not its first chunk"},
+        {"no end", Png({{"IHDR", header}, {"IDAT", data}}), "cut short"},
+        {"a last chunk claiming a gigabyte",
+         Png({{"IHDR", header}, {"IDAT", data}}) + std::string("\x40\0\0\0IDAT", 8), "cut short"},
         {"found by fuzzing", found, "cut short"},
+        {"found by fuzzing again", found2, "cut short"},
     };
     for (const auto& c : cases) {
         int w = 0, h = 0;
