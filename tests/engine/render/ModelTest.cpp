@@ -446,6 +446,50 @@ TEST_F(ModelPixels, AnEmissiveTextureGlowsAndADoubleSidedMaterialShowsItsBack) {
     EXPECT_EQ(At(kWidth / 2, kHeight / 2).g, 0);
 }
 
+TEST_F(ModelPixels, TheShippedZombieWalksOnItsClip) {
+    // The game's own model and clip: the bones the clip names are the model's joints.
+    auto& rs = world->Service<RenderSettings>();
+    rs.ambientLight = {0.5f, 0.5f, 0.5f, 1};
+    rs.fog = false;
+    renderer->showReticle = false;
+    camera->backgroundColor = {0.2f, 0.25f, 0.35f, 1};
+    GameObject& sun = world->CreateObject("Sun");
+    sun.transform().SetEulerAngles({50, 150, 0});
+    sun.AddComponent<Light>().type = LightType::Directional;
+    camera->transform().SetPosition({0, 1, -2.6f});
+    GameObject& zombie = world->CreateObject("Zombie");
+    zombie.transform().SetEulerAngles({0, 200, 0});
+    auto& r = zombie.AddComponent<ModelRenderer>();
+    std::string full, why;
+    ASSERT_TRUE(world->assets().Resolve("models/zombie.glb", &full, &why)) << why;
+    r.model = world->Service<ModelLibrary>().LoadResolved(full, "models/zombie.glb", &why);
+    ASSERT_TRUE(r.model) << why;
+    r.Build();
+    ASSERT_EQ(r.skinned().size(), 1u);
+    auto clip = std::make_shared<AnimationClip>();
+    ASSERT_TRUE(world->assets().Resolve("clips/zombie/Walk.json", &full, &why)) << why;
+    ASSERT_TRUE(LoadAnimationClip(full, clip.get(), &why)) << why;
+    auto& anim = zombie.AddComponent<Animation>();
+    anim.playAutomatically = false;
+    anim.AddClip(clip, "Walk");
+    ASSERT_TRUE(anim.Play("Walk"));
+    std::vector<Rgba> frames[2];
+    for (int k = 0; k < 2; ++k) {
+        anim.State("Walk")->time = k * 0.7f;  // the legs at either end of a stride
+        anim.Sample();
+        Frame();
+        if (const char* dir = std::getenv("DEADGAZE_TEST_SHOTS"))
+            target->Screenshot(std::string(dir) + "/zombie-walk-" + std::to_string(k) + ".png");
+        for (int y = 0; y < kHeight / 3; ++y)
+            for (int x = 0; x < kWidth; ++x) frames[k].push_back(At(x, y));
+    }
+    // The lower third (the legs) differs between the two ends of the stride.
+    int changed = 0;
+    for (size_t i = 0; i < frames[0].size(); ++i) changed += !Near(frames[0][i], frames[1][i], 24);
+    EXPECT_GT(changed, 100);
+    EXPECT_EQ(renderer->stats().drawCalls[0], 1);  // the whole body in one call
+}
+
 TEST_F(ModelPixels, AFarDetailedMeshDrawsItsCoarserCopy) {
     Ambient();
     auto dense = std::make_shared<Mesh>(*MakeCapsuleMesh(48, 24));
