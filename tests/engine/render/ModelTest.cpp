@@ -106,7 +106,7 @@ TEST(ModelFile, RefusesBrokenFilesWithAReason) {
     const std::vector<Damage> cases = {
         {"empty", [] { return std::string(); }, "not a binary glTF"},
         {"text", [] { return std::string("{\"asset\": {\"version\": \"2.0\"}}"); }, "glTF"},
-        {"truncated", [&] { return good.substr(0, good.size() / 2); }, ""},
+        {"truncated", [&] { return good.substr(0, good.size() / 2); }, "cut short"},
         {"cut in the header", [&] { return good.substr(0, 14); }, ""},
         {"accessor past its view",
          [] { return WithModel([](GltfWriter& w) { w.m.accessors[0].count *= 4; }); },
@@ -261,7 +261,7 @@ TEST_F(ModelFiles, CheckReportsAMissingOrBrokenModelWithItsPathAndReason) {
     auto cut = check("models/cut.glb");
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_NE(cut[0].find("cut.glb: "), std::string::npos) << cut[0];
-    EXPECT_NE(cut[0].find("model"), std::string::npos) << cut[0];
+    EXPECT_NE(cut[0].find("cut short"), std::string::npos) << cut[0];
     auto missing = check("models/gone.glb");
     ASSERT_EQ(missing.size(), 1u);
     EXPECT_NE(missing[0].find("gone.glb"), std::string::npos) << missing[0];
