@@ -2,7 +2,7 @@
 // physics, navigation, animation, audio) and the drawing of the stereo view, each alone, at
 // the start of the play (just after the release) and at its peak (a minute and a half in,
 // when the spawners have added most zombies). Counters: live zombies, draw calls per eye,
-// shadow draw calls and triangles per frame. On a CPU rasteriser read the draw times as a
+// shadow draw calls, triangles per frame, in the first eye and in the shadow pass. On a CPU rasteriser read the draw times as a
 // measure of the call count, not of a phone's GPU.
 #include <benchmark/benchmark.h>
 
@@ -96,6 +96,8 @@ void BM_LevelRender(benchmark::State& state) {
     state.counters["draws_eye1"] = s.drawCalls[1];
     state.counters["shadow_draws"] = s.shadowDrawCalls;
     state.counters["tris_frame"] = double(s.totalTriangles());
+    state.counters["tris_eye0"] = double(s.triangles[0]);
+    state.counters["shadow_tris"] = double(s.shadowTriangles);
     state.counters["zombies"] = level.Zombies();
     state.SetLabel(std::string(kPhaseName[state.range(0)]) + ", stereo 1280x720");
     renderer.Detach();

@@ -1,5 +1,6 @@
-// The renderer's phone budget on a representative level view: the ground, a dozen zombies
-// in view, props, the sun with shadows, two lamps, rain, world and screen canvases and the
+// The renderer's phone budget on a representative level view: the ground, a dozen skinned
+// zombies in view (the shipped model), props (the shipped crate, barrel and fence models), the
+// sun with shadows, two lamps, rain, world and screen canvases and the
 // reticle, at the highest quality. Reports draw calls per eye and triangles per frame as
 // counters (targets: at most 100 draw calls per eye, 100,000 triangles per frame), and the
 // cost of a stereo frame against a mono frame of the same size, measured side by side in one
@@ -13,10 +14,10 @@
 
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
-#include "engine/render/HumanoidBody.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/ModelRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
@@ -97,22 +98,31 @@ struct LevelView {
             std::make_shared<Material>(ShaderKind::Lit, Color{0.35f, 0.42f, 0.25f, 1})};
         groundRenderer.castShadows = false;  // the ground takes shadows, it casts none
 
-        auto wood = std::make_shared<Material>(ShaderKind::Lit, Color{0.5f, 0.35f, 0.2f, 1});
-        auto stone = std::make_shared<Material>(ShaderKind::Lit, Color{0.5f, 0.5f, 0.5f, 1});
-        const MeshKind props[] = {MeshKind::Box, MeshKind::Cylinder, MeshKind::Capsule};
-        for (int i = 0; i < 36; ++i) {  // crates, barrels and posts around the view
-            GameObject& prop = w.CreateObject("Prop");
+        auto model = [&](const char* path) {
+            std::string full, why;
+            ModelRef m;
+            if (w.assets().Resolve(path, &full, &why))
+                m = w.Service<ModelLibrary>().LoadResolved(full, path, &why);
+            if (!m) error = path + std::string(": ") + why;
+            return m;
+        };
+        const ModelRef props[] = {model("models/crate.glb"), model("models/barrel.glb"),
+                                  model("models/fence.glb")};
+        const ModelRef body = model("models/zombie.glb");
+        auto place = [&](const ModelRef& m, glm::vec3 at, float heading) {
+            GameObject& o = w.CreateObject("Prop");
+            o.transform().SetPosition(at);
+            o.transform().SetEulerAngles({0, heading, 0});
+            auto& r = o.AddComponent<ModelRenderer>();
+            r.model = m;
+            r.Build();
+        };
+        for (int i = 0; i < 36; ++i) {  // crates, barrels and fences around the view
             float a = float(i) * 0.6f, r = 8.f + float(i % 6) * 6.f;
-            prop.transform().SetPosition({std::sin(a) * r, 0.8f, 6 + std::cos(a) * r});
-            prop.AddComponent<MeshFilter>().mesh = props[i % 3];
-            prop.AddComponent<MeshRenderer>().materials = {i % 2 ? wood : stone};
+            place(props[i % 3], {std::sin(a) * r, 0, 6 + std::cos(a) * r}, float(i) * 40.f);
         }
-        for (int i = 0; i < 12; ++i) {  // the zombies coming at the player
-            GameObject& z = w.CreateObject("Zombie");
-            z.transform().SetPosition({float(i % 4) * 2.5f - 4, 0, 6 + float(i / 4) * 4});
-            z.transform().SetEulerAngles({0, 180, 0});
-            z.AddComponent<HumanoidBody>();
-        }
+        for (int i = 0; i < 12; ++i)  // the zombies coming at the player
+            place(body, {float(i % 4) * 2.5f - 4, 0, 6 + float(i / 4) * 4}, 180);
         GameObject& rain = w.CreateObject("Rain", &head.transform());
         rain.transform().SetLocalPosition({0, 8, 4});
         rain.transform().SetLocalEulerAngles({90, 0, 0});
@@ -189,8 +199,8 @@ void Report(benchmark::State& state, const FrameStats& s) {
 
 void BM_LevelFrame(benchmark::State& state) {
     LevelView& v = View();
-    if (!v.target) {
-        state.SkipWithError(("no GL context: " + v.error).c_str());
+    if (!v.target || !v.error.empty()) {
+        state.SkipWithError(("cannot set the view up: " + v.error).c_str());
         return;
     }
     v.Stereo(state.range(0) == 1);
@@ -203,8 +213,8 @@ BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMill
 // Mono and stereo frames in turn, so both see the same machine load.
 void BM_StereoAgainstMono(benchmark::State& state) {
     LevelView& v = View();
-    if (!v.target) {
-        state.SkipWithError(("no GL context: " + v.error).c_str());
+    if (!v.target || !v.error.empty()) {
+        state.SkipWithError(("cannot set the view up: " + v.error).c_str());
         return;
     }
     double mono = 0, stereo = 0;

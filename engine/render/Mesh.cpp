@@ -1,8 +1,10 @@
 #include "engine/render/Mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <glm/geometric.hpp>
+#include <unordered_map>
 
 #include "engine/core/World.h"
 #include "engine/render/NamedValue.h"
@@ -170,6 +172,92 @@ std::shared_ptr<const Mesh> MakeQuad() {
 uint64_t Mesh::NextId() {
     static std::atomic<uint64_t> next{1};
     return next++;
+}
+
+std::shared_ptr<const Mesh> MakeLod(const Mesh& mesh, float keep) {
+    if (mesh.triangleCount() < 300) return nullptr;
+    const glm::vec3 extent = mesh.boundsMax - mesh.boundsMin;
+    const float longest = std::max({extent.x, extent.y, extent.z, 1e-6f});
+    // Which primitive (sub-mesh) each vertex belongs to: cells never join two materials.
+    std::vector<uint32_t> rangeOf(mesh.vertices.size(), 0);
+    for (size_t r = 0; r < mesh.subMeshes.size(); ++r)
+        for (uint32_t k = 0; k < mesh.subMeshes[r].indexCount; ++k)
+            rangeOf[mesh.indices[mesh.subMeshes[r].firstIndex + k]] = uint32_t(r);
+    for (float cells : {40.f, 32.f, 24.f, 18.f, 14.f, 11.f}) {
+        const float cell = longest / cells;
+        struct Key {
+            int x, y, z, facing, joint;
+            uint32_t range;
+            bool operator==(const Key& o) const {
+                return x == o.x && y == o.y && z == o.z && facing == o.facing && joint == o.joint &&
+                       range == o.range;
+            }
+        };
+        struct KeyHash {
+            size_t operator()(const Key& k) const {
+                size_t h =
+                    size_t(k.x) * 73856093u ^ size_t(k.y) * 19349663u ^ size_t(k.z) * 83492791u;
+                return h ^ (size_t(k.facing) << 3) ^ (size_t(k.joint) << 7) ^
+                       (size_t(k.range) << 13);
+            }
+        };
+        std::unordered_map<Key, uint32_t, KeyHash> merged;
+        auto lod = std::make_shared<Mesh>();
+        lod->skinned = mesh.skinned;
+        std::vector<uint32_t> remap(mesh.vertices.size());
+        std::vector<float> count;
+        for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+            const MeshVertex& v = mesh.vertices[i];
+            glm::vec3 c = glm::floor((v.position - mesh.boundsMin) / cell);
+            glm::vec3 a = glm::abs(v.normal);
+            int axis = a.x >= a.y && a.x >= a.z ? 0 : a.y >= a.z ? 1 : 2;
+            int facing = axis * 2 + (v.normal[axis] < 0 ? 1 : 0);
+            int joint = 0;
+            if (mesh.skinned)
+                for (int k = 1; k < 4; ++k)
+                    if (v.weights[k] > v.weights[joint]) joint = k;
+            Key key{int(c.x),  int(c.y), int(c.z), facing, mesh.skinned ? int(v.joints[joint]) : 0,
+                    rangeOf[i]};
+            auto [it, fresh] = merged.emplace(key, uint32_t(lod->vertices.size()));
+            if (fresh) {
+                lod->vertices.push_back(v);
+                count.push_back(1);
+            } else {  // the cell's vertex moves to the mean of its members
+                MeshVertex& m = lod->vertices[it->second];
+                float& n = count[it->second];
+                m.position = (m.position * n + v.position) / (n + 1);
+                m.normal += v.normal;
+                n += 1;
+            }
+            remap[i] = it->second;
+        }
+        for (MeshVertex& v : lod->vertices) {
+            float len = glm::length(v.normal);
+            v.normal = len > 1e-6f ? v.normal / len : glm::vec3(0, 1, 0);
+        }
+        const std::vector<SubMesh> ranges =
+            mesh.subMeshes.empty() ? std::vector<SubMesh>{{0, uint32_t(mesh.indices.size())}}
+                                   : mesh.subMeshes;
+        for (const SubMesh& r : ranges) {
+            SubMesh out{uint32_t(lod->indices.size()), 0};
+            for (uint32_t k = r.firstIndex; k + 2 < r.firstIndex + r.indexCount; k += 3) {
+                uint32_t a = remap[mesh.indices[k]], b = remap[mesh.indices[k + 1]],
+                         c = remap[mesh.indices[k + 2]];
+                if (a == b || b == c || a == c) continue;
+                lod->indices.insert(lod->indices.end(), {a, b, c});
+            }
+            out.indexCount = uint32_t(lod->indices.size()) - out.firstIndex;
+            lod->subMeshes.push_back(out);
+        }
+        if (mesh.subMeshes.empty()) lod->subMeshes.clear();
+        if (float(lod->triangleCount()) <= keep * float(mesh.triangleCount())) {
+            // Drawn in the same place as the detailed mesh: the same bounds.
+            lod->boundsMin = mesh.boundsMin;
+            lod->boundsMax = mesh.boundsMax;
+            return lod;
+        }
+    }
+    return nullptr;
 }
 
 void Mesh::ComputeBounds() {

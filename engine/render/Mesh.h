@@ -43,11 +43,23 @@ struct Mesh {
     uint64_t id = NextId();          // the renderer's cache key; a new id for new contents
     glm::vec3 boundsMin{0.f}, boundsMax{0.f};
     bool skinned = false;  // vertices are placed by a joint palette, not by one model matrix
+    // A coarser copy drawn instead when the mesh is far (see kLodDistance); null when none.
+    std::shared_ptr<const Mesh> lod;
 
     size_t triangleCount() const { return indices.size() / 3; }
     void ComputeBounds();
     static uint64_t NextId();
 };
+
+// A mesh with a coarser copy is drawn with it beyond this many times its bounding radius
+// (half its bounds' diagonal, scaled): a body 1.8 tall changes at about 15 units.
+inline constexpr float kLodDistance = 15.f;
+
+// A coarser copy of a detailed mesh for far views, made by merging the vertices that fall in
+// one cell of a grid (and face the same way, and follow the same joint), the cells grown until
+// at most `keep` of the triangles remain; null when no grid keeps its shape that well or the
+// mesh is small (under 300 triangles).
+std::shared_ptr<const Mesh> MakeLod(const Mesh& mesh, float keep = 0.5f);
 
 enum class MeshKind { None, Box, Sphere, Capsule, Cylinder, Plane, Quad, Terrain };
 

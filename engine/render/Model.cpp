@@ -375,6 +375,7 @@ struct Reader {
         }
         if (mesh->vertices.empty()) return Fail(why, "mesh \"" + gm.name + "\" has no vertices");
         mesh->ComputeBounds();
+        mesh->lod = MakeLod(*mesh);
         mm->mesh = std::move(mesh);
         return true;
     }
@@ -509,6 +510,11 @@ bool ReadModel(std::span<const uint8_t> bytes, const std::string& name, Model* o
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "glTF", 4) != 0)
         return Fail(why, "not a binary glTF file (no \"glTF\" header)");
     if (bytes.size() > kMaxModelBytes) return Fail(why, "larger than 64 MB");
+    uint32_t declared = 0;
+    std::memcpy(&declared, bytes.data() + 8, 4);
+    if (declared > bytes.size())
+        return Fail(why, "cut short: its header gives " + std::to_string(declared) +
+                             " bytes, the file has " + std::to_string(bytes.size()));
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks({NoFileExists, SameFilePath, NoFileRead, NoFileWrite, nullptr});
     loader.SetImageLoader(DecodeImage, nullptr);
@@ -570,14 +576,14 @@ void FieldTraits<ModelRef>::Read(const nlohmann::json& j, ModelRef& f, FieldRead
     std::string error;
     if (World* w = r.world()) {
         f = w->Service<ModelLibrary>().LoadResolved(full, name, &error);
-        if (!f) r.Fault("model " + error);
+        if (!f) r.Fault(error);
         return;
     }
     // Check mode: read it whole to report a broken file, keep nothing.
     error = r.CheckAsset(full, [&full, &name] {
         Model probe;
         std::string why;
-        return LoadModel(full, name, &probe, &why) ? std::string() : "model " + why;
+        return LoadModel(full, name, &probe, &why) ? std::string() : why;
     });
     if (!error.empty()) r.Fault(error);
 }

@@ -385,6 +385,7 @@ void Renderer::DrawShadows(Frame& f) {
         float rad = glm::length(mesh->boundsMax - mesh->boundsMin) * 0.5f *
                     std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
         if (!lightFrustum.Sees(c, rad)) continue;
+        if (mesh->lod && glm::length(c - f.eyePos[0]) > kLodDistance * rad) mesh = mesh->lod;
         const auto& gm = g.Upload(mesh, mf->customMesh == nullptr);
         glm::mat4 mvp = f.lightViewProj * model;
         glUniformMatrix4fv(g.depthOnly.U("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp));
@@ -497,8 +498,11 @@ void Renderer::PoseBodies(Frame& f) {
             fb.centre =
                 glm::vec3(fb.palette[0] * glm::vec4((mesh.boundsMin + mesh.boundsMax) * 0.5f, 1));
             glm::vec3 sc = m->transform().lossyScale();
-            fb.radius = glm::length(mesh.boundsMax - mesh.boundsMin) * 0.75f *
-                        std::max({std::abs(sc.x), std::abs(sc.y), std::abs(sc.z)});
+            const float half = glm::length(mesh.boundsMax - mesh.boundsMin) * 0.5f *
+                               std::max({std::abs(sc.x), std::abs(sc.y), std::abs(sc.z)});
+            fb.radius = half * 1.5f;
+            if (mesh.lod && glm::length(fb.centre - f.eyePos[0]) > kLodDistance * half)
+                fb.mesh = mesh.lod;
             f.bodies.push_back(fb);
         }
     }
@@ -519,6 +523,9 @@ void Renderer::DrawMeshes(Frame& f, int eye, bool transparent) {
         float rad = glm::length(mesh->boundsMax - mesh->boundsMin) * 0.5f *
                     std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
         if (!frustum.Sees(c, rad)) continue;
+        const float distance = glm::length(c - f.eyePos[eye]);
+        // Far meshes draw their coarser copy; both eyes choose as the first does.
+        if (mesh->lod && glm::length(c - f.eyePos[0]) > kLodDistance * rad) mesh = mesh->lod;
         // A sub-mesh a material; the last material serves the sub-meshes beyond the list.
         const size_t ranges = std::max<size_t>(mesh->subMeshes.size(), 1);
         for (size_t i = 0; i < ranges; ++i) {
@@ -527,8 +534,7 @@ void Renderer::DrawMeshes(Frame& f, int eye, bool transparent) {
                                     ? r->materials[slot].get()
                                     : &kDefault;
             if ((m->shader == ShaderKind::Transparent) != transparent) continue;
-            items.push_back({m, mesh, mf->customMesh == nullptr, model, c, rad,
-                             glm::length(c - f.eyePos[eye]),
+            items.push_back({m, mesh, mf->customMesh == nullptr, model, c, rad, distance,
                              mesh->subMeshes.size() > 1 ? &mesh->subMeshes[i] : nullptr});
         }
     }

@@ -16,8 +16,8 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavigationSystem.h"
-#include "engine/render/HumanoidBody.h"
 #include "engine/render/Material.h"
+#include "engine/render/ModelRenderer.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderTarget.h"
@@ -204,8 +204,10 @@ bool NearRedZombie(Game& level) {
     engine::GameObject* camera = &level.Rig()->transform().Find("Main Camera")->gameObject();
     for (engine::GameObject* o : level.world.FindAllWithTag("Enemy")) {
         auto* zombie = o->GetComponent<game::ZombieLogic>();
-        auto* body = o->GetComponent<engine::HumanoidBody>();
-        if (!zombie || zombie->Dead || !body || body->clothing->color.r < 0.4f) continue;
+        auto* body = o->GetComponent<engine::ModelRenderer>();
+        if (!zombie || zombie->Dead || !body || !body->model ||
+            body->model->path != "models/zombie.glb")
+            continue;
         if (glm::distance(o->transform().position(), camera->transform().position()) < 15)
             return true;
     }

@@ -10,6 +10,7 @@
 #include "GltfWriter.h"
 #include "RenderFixture.h"
 #include "engine/anim/Animation.h"
+#include "engine/anim/AnimationClip.h"
 #include "engine/core/SceneFile.h"
 #include "engine/render/Light.h"
 #include "engine/render/Model.h"
@@ -105,7 +106,7 @@ TEST(ModelFile, RefusesBrokenFilesWithAReason) {
     const std::vector<Damage> cases = {
         {"empty", [] { return std::string(); }, "not a binary glTF"},
         {"text", [] { return std::string("{\"asset\": {\"version\": \"2.0\"}}"); }, "glTF"},
-        {"truncated", [&] { return good.substr(0, good.size() / 2); }, ""},
+        {"truncated", [&] { return good.substr(0, good.size() / 2); }, "cut short"},
         {"cut in the header", [&] { return good.substr(0, 14); }, ""},
         {"accessor past its view",
          [] { return WithModel([](GltfWriter& w) { w.m.accessors[0].count *= 4; }); },
@@ -180,6 +181,31 @@ TEST(ModelFile, RefusesBrokenFilesWithAReason) {
     }
 }
 
+TEST(MeshLod, KeepsTheShapeWithFewerTrianglesAndNeverJoinsTwoJoints) {
+    Mesh dense = *MakeCapsuleMesh(48, 24);
+    // The upper half follows joint 1, the lower joint 0.
+    dense.skinned = true;
+    for (MeshVertex& v : dense.vertices) {
+        v.joints = {v.position.y > 0 ? 1.f : 0.f, 0, 0, 0};
+        v.weights = {1, 0, 0, 0};
+    }
+    auto lod = MakeLod(dense);
+    ASSERT_TRUE(lod);
+    EXPECT_LE(lod->triangleCount(), dense.triangleCount() / 2);
+    EXPECT_GT(lod->triangleCount(), 50u);
+    EXPECT_EQ(lod->boundsMin, dense.boundsMin);
+    EXPECT_EQ(lod->boundsMax, dense.boundsMax);
+    EXPECT_TRUE(lod->skinned);
+    for (const MeshVertex& v : lod->vertices) {
+        EXPECT_LE(glm::length(glm::vec2(v.position.x, v.position.z)), 0.5f + 1e-4f);
+        // A merged vertex stays on its own joint's side.
+        if (v.joints.x == 1) EXPECT_GT(v.position.y, -1e-4f);
+        if (v.joints.x == 0) EXPECT_LT(v.position.y, 1e-4f);
+    }
+    for (uint32_t i : lod->indices) ASSERT_LT(i, lod->vertices.size());
+    EXPECT_FALSE(MakeLod(*PrimitiveMesh(MeshKind::Box)));  // too small to need one
+}
+
 class ModelFiles : public ::testing::Test {
   protected:
     std::filesystem::path dir;
@@ -235,7 +261,7 @@ TEST_F(ModelFiles, CheckReportsAMissingOrBrokenModelWithItsPathAndReason) {
     auto cut = check("models/cut.glb");
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_NE(cut[0].find("cut.glb: "), std::string::npos) << cut[0];
-    EXPECT_NE(cut[0].find("model"), std::string::npos) << cut[0];
+    EXPECT_NE(cut[0].find("cut short"), std::string::npos) << cut[0];
     auto missing = check("models/gone.glb");
     ASSERT_EQ(missing.size(), 1u);
     EXPECT_NE(missing[0].find("gone.glb"), std::string::npos) << missing[0];
@@ -418,6 +444,66 @@ TEST_F(ModelPixels, AnEmissiveTextureGlowsAndADoubleSidedMaterialShowsItsBack) {
     r.Node("Glow")->gameObject().GetComponent<MeshRenderer>()->material().SetInt("_Cull", 2);
     Frame();
     EXPECT_EQ(At(kWidth / 2, kHeight / 2).g, 0);
+}
+
+TEST_F(ModelPixels, TheShippedZombieWalksOnItsClip) {
+    // The game's own model and clip: the bones the clip names are the model's joints.
+    auto& rs = world->Service<RenderSettings>();
+    rs.ambientLight = {0.5f, 0.5f, 0.5f, 1};
+    rs.fog = false;
+    renderer->showReticle = false;
+    camera->backgroundColor = {0.2f, 0.25f, 0.35f, 1};
+    GameObject& sun = world->CreateObject("Sun");
+    sun.transform().SetEulerAngles({50, 150, 0});
+    sun.AddComponent<Light>().type = LightType::Directional;
+    camera->transform().SetPosition({0, 1, -2.6f});
+    GameObject& zombie = world->CreateObject("Zombie");
+    zombie.transform().SetEulerAngles({0, 200, 0});
+    auto& r = zombie.AddComponent<ModelRenderer>();
+    std::string full, why;
+    ASSERT_TRUE(world->assets().Resolve("models/zombie.glb", &full, &why)) << why;
+    r.model = world->Service<ModelLibrary>().LoadResolved(full, "models/zombie.glb", &why);
+    ASSERT_TRUE(r.model) << why;
+    r.Build();
+    ASSERT_EQ(r.skinned().size(), 1u);
+    auto clip = std::make_shared<AnimationClip>();
+    ASSERT_TRUE(world->assets().Resolve("clips/zombie/Walk.json", &full, &why)) << why;
+    ASSERT_TRUE(LoadAnimationClip(full, clip.get(), &why)) << why;
+    auto& anim = zombie.AddComponent<Animation>();
+    anim.playAutomatically = false;
+    anim.AddClip(clip, "Walk");
+    ASSERT_TRUE(anim.Play("Walk"));
+    std::vector<Rgba> frames[2];
+    for (int k = 0; k < 2; ++k) {
+        anim.State("Walk")->time = k * 0.7f;  // the legs at either end of a stride
+        anim.Sample();
+        Frame();
+        if (const char* dir = std::getenv("DEADGAZE_TEST_SHOTS"))
+            target->Screenshot(std::string(dir) + "/zombie-walk-" + std::to_string(k) + ".png");
+        for (int y = 0; y < kHeight / 3; ++y)
+            for (int x = 0; x < kWidth; ++x) frames[k].push_back(At(x, y));
+    }
+    // The lower third (the legs) differs between the two ends of the stride.
+    int changed = 0;
+    for (size_t i = 0; i < frames[0].size(); ++i) changed += !Near(frames[0][i], frames[1][i], 24);
+    EXPECT_GT(changed, 100);
+    EXPECT_EQ(renderer->stats().drawCalls[0], 1);  // the whole body in one call
+}
+
+TEST_F(ModelPixels, AFarDetailedMeshDrawsItsCoarserCopy) {
+    Ambient();
+    auto dense = std::make_shared<Mesh>(*MakeCapsuleMesh(48, 24));
+    dense->lod = MakeLod(*dense);
+    ASSERT_TRUE(dense->lod);
+    GameObject& post = Box({0, 0, 3}, {1, 1, 1, 1});
+    post.GetComponent<MeshFilter>()->customMesh = dense;
+    Frame();
+    EXPECT_EQ(renderer->stats().triangles[0], int64_t(dense->triangleCount()));
+    // Radius 1 (the capsule's half diagonal is about 1.06): beyond 15 units the copy.
+    post.transform().SetPosition({0, 0, 20});
+    Frame();
+    EXPECT_EQ(renderer->stats().triangles[0], int64_t(dense->lod->triangleCount()));
+    EXPECT_GT(Count(0, kWidth, 0, kHeight, [](Rgba p) { return p.r > 128; }), 10);
 }
 
 TEST_F(ModelPixels, RepeatedPropsOfAModelShareTheirCalls) {
