@@ -756,12 +756,10 @@ Model Pine() {
     for (int i = 0; i < tiers; ++i) {
         float f = float(i) / float(tiers - 1);
         float base = 3.0f + 6.0f * f, r = 1.75f - 1.2f * f, h = 2.3f - 0.6f * f;
-        Range c = t.Lathe(needles,
-                          {{0.15f, base + 0.35f},
-                           {r, base},
-                           {r * 0.62f, base + h * 0.35f},
-                           {0, base + h + (i == tiers - 1 ? 0.4f : 0)}},
-                          10, UvMap::Repeat(1.2f), RotY(float(i) * 37), 1, 1, false);
+        Range c = t.Lathe(
+            needles,
+            {{0.15f, base + 0.35f}, {r, base}, {r * 0.62f, base + h * 0.35f}, {0, base + h}}, 10,
+            UvMap::Repeat(1.2f), RotY(float(i) * 37), 1, 1, false);
         t.Displace(c, [i](glm::vec3 p) {
             glm::vec2 q(p.x, p.z);
             float len = glm::length(q);
