@@ -302,6 +302,15 @@ Mesh BodyMesh(const BodyShape& s) {
     return m;
 }
 
+// A green glass bottle 0.28 tall (times `size`) along its local y, centred.
+void BottleShape(Mesh& mesh, int glass, float size, const glm::mat4& place) {
+    std::vector<glm::vec2> profile = {{0, -0.14f},     {0.038f, -0.14f}, {0.04f, -0.12f},
+                                      {0.04f, 0.04f},  {0.03f, 0.08f},   {0.014f, 0.1f},
+                                      {0.013f, 0.14f}, {0, 0.14f}};
+    for (glm::vec2& q : profile) q *= size;
+    mesh.Lathe(glass, profile, 10, UvMap::Repeat(0.3f), place);
+}
+
 struct Held {
     bool sledge = false, bottle = false, bossHammer = false;
 };
@@ -349,16 +358,7 @@ void AddHeld(Model& model, int forearm, const Held& held, Kit& kit) {
         int glass = model.AddMaterial(
             {"bottle-glass", {0.15f, 0.5f, 0.2f, 0.8f}, -1, 0, 0.1f, {0, 0, 0}, -1, true, false});
         Mesh bottle;
-        bottle.Lathe(glass,
-                     {{0, -0.14f},
-                      {0.038f, -0.14f},
-                      {0.04f, -0.12f},
-                      {0.04f, 0.04f},
-                      {0.03f, 0.08f},
-                      {0.014f, 0.1f},
-                      {0.013f, 0.14f},
-                      {0, 0.14f}},
-                     10, UvMap::Repeat(0.3f));
+        BottleShape(bottle, glass, 1, glm::mat4(1));
         Node b;
         b.name = "Bottle";
         b.t = {0, -0.3f, 0.05f};
@@ -488,7 +488,7 @@ Model Rifle() {
     Model m;
     m.name = "rifle";
     Kit kit(m);
-    int metal = kit.Surface("gunmetal", 64, glm::vec4(1.5f, 1.5f, 1.55f, 1), 0.6f, 0.4f);
+    int metal = kit.Surface("steel", 64, glm::vec4(1), 0.6f, 0.4f);
     int grip = kit.Surface("olive", 64, glm::vec4(0.75f, 0.75f, 0.7f, 1), 0, 0.8f);
     Mesh r;
     UvMap uv = UvMap::Repeat(0.25f);
@@ -646,7 +646,7 @@ Model EntranceSign() {
     Model m;
     m.name = "entrance-sign";
     Kit kit(m);
-    int board = kit.Surface("olive", 128, glm::vec4(1.6f, 1.5f, 0.6f, 1), 0.3f, 0.6f);
+    int board = kit.Surface("sign-paint", 128, glm::vec4(1), 0.3f, 0.6f);
     int stripe = kit.Surface("hazard", 64);
     int steel = kit.Surface("metal", 64, glm::vec4(0.7f, 0.7f, 0.7f, 1), 0.7f, 0.5f);
     Mesh s;
@@ -668,7 +668,7 @@ Model GateLamp() {
     Model m;
     m.name = "gate-lamp";
     Kit kit(m);
-    int steel = kit.Surface("gunmetal", 64, glm::vec4(1.4f, 1.4f, 1.4f, 1), 0.6f, 0.5f);
+    int steel = kit.Surface("steel", 64, glm::vec4(1), 0.6f, 0.5f);
     int glow = kit.Glow("lamp-glass", {1, 0.85f, 0.55f}, {1, 0.8f, 0.45f});
     Mesh l;
     l.Box(steel, {0, 0.05f, 0.03f}, {0.25f, 0.13f, 0.15f}, UvMap::Repeat(0.5f));
@@ -682,7 +682,7 @@ Model Lamppost() {
     Model m;
     m.name = "lamppost";
     Kit kit(m);
-    int steel = kit.Surface("gunmetal", 64, glm::vec4(1.5f, 1.5f, 1.6f, 1), 0.6f, 0.5f);
+    int steel = kit.Surface("steel", 64, glm::vec4(1), 0.6f, 0.5f);
     int glow = kit.Glow("lamp-glass", {1, 0.9f, 0.6f}, {1, 0.85f, 0.5f});
     Mesh l;
     UvMap uv = UvMap::Repeat(1.f);
@@ -984,6 +984,107 @@ Model SupplyBox(bool health) {
     return m;
 }
 
+// The thrown bottle, lying along +Z as the flying bottle's glass did.
+Model FlyingBottle() {
+    Model m;
+    m.name = "bottle";
+    int glass = m.AddMaterial(
+        {"bottle-glass", {0.15f, 0.5f, 0.2f, 0.8f}, -1, 0, 0.1f, {0, 0, 0}, -1, true, false});
+    Mesh b;
+    BottleShape(b, glass, 1.1f, RotX(90));
+    Finish(m, std::move(b), "FlyingBottle");
+    return m;
+}
+
+// A signpost: a board on a post, the board painted with a big "i".
+Model InfoPoint() {
+    Model m;
+    m.name = "info-point";
+    Kit kit(m);
+    int wood = kit.Surface("wood", 64);
+    Material board;
+    board.name = "info-board";
+    board.texture = m.AddTexture("info-board", EncodePng(Paint(128, 96, [](double u, double v) {
+                                     glm::vec3 c(0.85, 0.78, 0.3);
+                                     c *= float(0.9 + 0.15 * TileNoise(u * 8, v * 8, 8, 3, 171));
+                                     double edge = std::min(std::min(u, 1 - u), std::min(v, 1 - v));
+                                     if (edge < 0.06) c = {0.2, 0.16, 0.1};
+                                     double du = (u - 0.5) * 1.33, dv = v - 0.27;
+                                     if (du * du + dv * dv < 0.006) c = {0.12, 0.12, 0.14};
+                                     if (std::abs(u - 0.5) < 0.05 && v > 0.4 && v < 0.8)
+                                         c = {0.12, 0.12, 0.14};
+                                     return c;
+                                 })));
+    int paint = m.AddMaterial(board);
+    Mesh s;
+    s.Box(paint, {0, 1.6f, 0}, {0.6f, 0.4f, 0.04f}, UvMap::Tile(0, 0, 1, 1));
+    s.Lathe(wood, {{0.07f, 0}, {0.06f, 0.1f}, {0.055f, 1.9f}, {0.0f, 1.95f}}, 8, UvMap::Repeat(1.f),
+            glm::translate(glm::mat4(1), {0, 0, 0.1f}));
+    s.Box(wood, {0, 2.03f, 0}, {0.64f, 0.03f, 0.07f}, UvMap::Repeat(1.f));  // a little roof
+    Finish(m, std::move(s), "InfoPoint");
+    return m;
+}
+
+// The windmill's tower with its head and tail vane; the rotor is a model of its own, as it
+// turns on its own object.
+Model Windmill() {
+    Model m;
+    m.name = "windmill";
+    Kit kit(m);
+    int steel = kit.Surface("metal", 128, glm::vec4(0.9f, 0.9f, 0.92f, 1), 0.6f, 0.5f);
+    int red = kit.Surface("rust-red", 64, glm::vec4(1), 0.4f, 0.6f);
+    Mesh w;
+    UvMap uv = UvMap::Repeat(2.f);
+    w.Lathe(steel, {{0.9f, 0}, {0.8f, 0.4f}, {0.5f, 11.6f}, {0.45f, 12.0f}}, 8, uv);
+    w.Lathe(steel, {{0.9f, 11.8f}, {0.9f, 11.9f}}, 12, uv);                 // the platform
+    w.Ellipsoid(steel, {0, 12.4f, 0.2f}, {0.6f, 0.55f, 1.25f}, 10, 6, uv);  // the head
+    w.Tube(steel, {0, 12.4f, 1.2f}, {0, 12.4f, 2.4f}, {{0.08f, 0}, {0.06f, 1.2f}}, 6, uv);
+    w.Prism(red, {{1.6f, -0.8f}, {4.2f, -0.5f}, {4.2f, 0.9f}, {1.6f, 0.7f}}, -0.04f, 0.04f, uv,
+            glm::translate(glm::mat4(1), {0, 12.4f, 0}) * RotY(-90));
+    Finish(m, std::move(w), "Windmill");
+    return m;
+}
+
+Model WindmillRotor() {
+    Model m;
+    m.name = "windmill-rotor";
+    Kit kit(m);
+    int steel = kit.Surface("metal", 64, glm::vec4(0.6f, 0.6f, 0.62f, 1), 0.6f, 0.5f);
+    int blade = kit.Surface("white-paint", 64);
+    Mesh r;
+    r.Ellipsoid(steel, {0, 0, 0}, {0.3f, 0.3f, 0.25f}, 10, 6, UvMap::Repeat(1.f));
+    for (int i = 0; i < 4; ++i) {
+        glm::mat4 turn = RotZ(90.f * float(i));
+        // Each blade a little wider at its tip and pitched into the wind.
+        r.Box(blade, glm::vec3(turn * glm::vec4(0, 2.7f, 0, 1)), {0.26f, 2.4f, 0.03f},
+              UvMap::Repeat(1.f), turn * RotY(12));
+        r.Box(steel, glm::vec3(turn * glm::vec4(0, 1.3f, 0, 1)), {0.04f, 1.3f, 0.04f},
+              UvMap::Repeat(1.f), turn);
+    }
+    Finish(m, std::move(r), "Rotor");
+    return m;
+}
+
+// The base's open shed: four posts under a sloping metal roof, and the monitor's stand.
+Model Shed() {
+    Model m;
+    m.name = "shed";
+    Kit kit(m);
+    int wood = kit.Surface("wood", 128);
+    int roof = kit.Surface("metal", 128, glm::vec4(0.6f, 0.62f, 0.65f, 1), 0.5f, 0.6f);
+    int steel = kit.Surface("steel", 64, glm::vec4(1), 0.6f, 0.5f);
+    Mesh s;
+    for (float x : {-5.6f, 5.6f})
+        for (float z : {-4.6f, 4.6f})
+            s.Box(wood, {x, 2.1f, z}, {0.09f, 2.1f, 0.09f}, UvMap::Repeat(1.f));
+    for (float z : {-4.6f, 4.6f})
+        s.Box(wood, {0, 4.12f + z * 0.07f, z}, {5.75f, 0.1f, 0.08f}, UvMap::Repeat(1.f));
+    s.Box(roof, {0, 4.3f, 0}, {6.2f, 0.09f, 5.2f}, UvMap::Repeat(2.f), RotX(-4));
+    s.Box(steel, {0, 0.5f, 4.0f}, {0.5f, 0.5f, 0.25f}, UvMap::Repeat(1.f));
+    Finish(m, std::move(s), "Shed");
+    return m;
+}
+
 struct Entry {
     const char* file;
     std::function<Model()> make;
@@ -1039,6 +1140,11 @@ std::vector<Entry> Models() {
     out.push_back({"barn", Barn});
     out.push_back({"copter", Copter});
     out.push_back({"copter-rotor", CopterRotor});
+    out.push_back({"bottle", FlyingBottle});
+    out.push_back({"info-point", InfoPoint});
+    out.push_back({"windmill", Windmill});
+    out.push_back({"windmill-rotor", WindmillRotor});
+    out.push_back({"shed", Shed});
     out.push_back({"ammo-box", [] { return SupplyBox(false); }});
     out.push_back({"health-box", [] { return SupplyBox(true); }});
     return out;

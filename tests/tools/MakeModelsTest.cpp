@@ -147,6 +147,11 @@ const Expect kModels[] = {
     {"barn", 400, 1500, {-7.5f, 0, -11.3f}, {7.5f, 13.5f, 10.3f}, 0.3f},
     {"copter", 300, 1500, {-1.45f, -1.56f, -7.5f}, {1.45f, 2.3f, 2.25f}, 0.2f},
     {"copter-rotor", 12, 300, {-5.5f, -0.1f, -5.5f}, {5.5f, 0.12f, 5.5f}, 0.1f},
+    {"bottle", 50, 300, {-0.045f, -0.045f, -0.155f}, {0.045f, 0.045f, 0.155f}, 0.02f},
+    {"info-point", 12, 300, {-0.64f, 0, -0.07f}, {0.64f, 2.06f, 0.17f}, 0.05f},
+    {"windmill", 50, 600, {-0.9f, 0, -1.05f}, {0.9f, 13.3f, 4.2f}, 0.15f},
+    {"windmill-rotor", 50, 300, {-5.1f, -5.1f, -0.25f}, {5.1f, 5.1f, 0.25f}, 0.1f},
+    {"shed", 50, 300, {-6.2f, 0, -5.2f}, {6.2f, 4.75f, 5.2f}, 0.3f},
     {"ammo-box", 12, 300, {-0.43f, 0.15f, -0.27f}, {0.43f, 0.66f, 0.26f}, 0.03f},
     {"health-box", 12, 300, {-0.43f, 0.15f, -0.27f}, {0.43f, 0.66f, 0.27f}, 0.03f},
 };
@@ -217,6 +222,10 @@ TEST(MakeModels, EveryModelReadsAsGltfWithSoundMeshesWithinItsBudget) {
                 triangles += idx.size() / 3;
                 ASSERT_GE(p.material, 0);
                 const tinygltf::Material& mat = m.materials[size_t(p.material)];
+                for (double c : mat.pbrMetallicRoughness.baseColorFactor) {
+                    EXPECT_GE(c, 0);
+                    EXPECT_LE(c, 1) << mat.name << "'s colour factor is out of range";
+                }
                 int tex = mat.pbrMetallicRoughness.baseColorTexture.index;
                 if (tex >= 0) {
                     const tinygltf::Image& img = m.images[size_t(m.textures[size_t(tex)].source)];

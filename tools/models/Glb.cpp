@@ -44,9 +44,13 @@ Range Mesh::Begin(int material) {
 }
 
 void Mesh::Finish(Range& r, const UvMap& uv, bool smooth) {
-    Primitive& p = primitives[r.primitive];
-    r.end = p.vertices.size();
+    r.end = primitives[r.primitive].vertices.size();
     if (smooth) SmoothNormals(r);
+    MapUv(r, uv);
+}
+
+void Mesh::MapUv(const Range& r, const UvMap& uv) {
+    Primitive& p = primitives[r.primitive];
     // Shapes make their coordinates with v up the surface; glTF counts v down the picture.
     if (!uv.atlas) {
         for (size_t i = r.first; i < r.end; ++i) {
@@ -98,8 +102,7 @@ Range Mesh::Box(int material, glm::vec3 centre, glm::vec3 half, UvMap uv, const 
     if (uv.atlas) {
         // Each face fills the tile on its own.
         for (size_t face = 0; face < 6; ++face) {
-            Range fr{r.primitive, r.first + face * 4, r.first + face * 4 + 4};
-            Finish(fr, uv, false);
+            MapUv({r.primitive, r.first + face * 4, r.first + face * 4 + 4}, uv);
         }
         r.end = p.vertices.size();
         return r;

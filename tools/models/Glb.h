@@ -81,7 +81,10 @@ class Mesh {
   private:
     Primitive& Of(int material);
     Range Begin(int material);
+    // Closes a shape's range at the end of its primitive, then smooths and maps it.
     void Finish(Range& r, const UvMap& uv, bool smooth);
+    // Turns the natural coordinates of the range's vertices into texture coordinates.
+    void MapUv(const Range& r, const UvMap& uv);
 };
 
 struct Texture {

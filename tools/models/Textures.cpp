@@ -143,11 +143,11 @@ Image Surface(const std::string& name, int s) {
             c = Mix(c, {0.45, 0.42, 0.2}, dry * 0.6);
             return c * float(0.7 + 0.5 * blade);
         });
-    if (name == "dirt" || name == "road")
-        return Paint(s, s, [road = name == "road"](double u, double v) {
+    if (name == "dirt")
+        return Paint(s, s, [](double u, double v) {
             double n = N(u, v, 6, 5, 21), grit = N(u, v, 64, 1, 22);
             double pebble = Step(0.78, 0.82, N(u, v, 24, 1, 23));
-            glm::vec3 base = road ? glm::vec3(0.3, 0.28, 0.26) : glm::vec3(0.38, 0.28, 0.18);
+            glm::vec3 base(0.38, 0.28, 0.18);
             glm::vec3 c = base * float(0.75 + 0.45 * n) * float(0.9 + 0.2 * grit);
             return Mix(c, {0.55, 0.52, 0.48}, pebble * 0.7);
         });
@@ -234,29 +234,28 @@ Image Surface(const std::string& name, int s) {
             }
             return c;
         });
-    if (name == "metal" || name == "gunmetal")
-        return Paint(s, s, [gun = name == "gunmetal"](double u, double v) {
+    if (name == "metal" || name == "gunmetal" || name == "steel")
+        return Paint(s, s, [name](double u, double v) {
             double brush = N(u * 0.1, v, 64, 2, 121), spot = N(u, v, 4, 3, 122);
-            glm::vec3 c = gun ? glm::vec3(0.13, 0.13, 0.14) : glm::vec3(0.5, 0.5, 0.52);
+            glm::vec3 c = name == "gunmetal" ? glm::vec3(0.13, 0.13, 0.14)
+                          : name == "steel"  ? glm::vec3(0.2, 0.2, 0.22)
+                                             : glm::vec3(0.5, 0.5, 0.52);
             return c * float(0.85 + 0.2 * brush) * float(0.9 + 0.15 * spot);
         });
-    if (name == "rust-red" || name == "olive" || name == "white-paint" || name == "hazard")
+    if (name == "rust-red" || name == "olive" || name == "white-paint" || name == "hazard" ||
+        name == "sign-paint")
         return Paint(s, s, [name](double u, double v) {
-            glm::vec3 paint = name == "rust-red" ? glm::vec3(0.62, 0.13, 0.08)
-                              : name == "olive"  ? glm::vec3(0.24, 0.28, 0.18)
-                              : name == "hazard" ? glm::vec3(0.9, 0.75, 0.1)
-                                                 : glm::vec3(0.88, 0.88, 0.85);
+            glm::vec3 paint = name == "rust-red"     ? glm::vec3(0.62, 0.13, 0.08)
+                              : name == "olive"      ? glm::vec3(0.24, 0.28, 0.18)
+                              : name == "hazard"     ? glm::vec3(0.9, 0.75, 0.1)
+                              : name == "sign-paint" ? glm::vec3(0.55, 0.5, 0.15)
+                                                     : glm::vec3(0.88, 0.88, 0.85);
             double rust = N(u, v, 5, 5, 131), scratch = N(u * 0.05, v, 48, 1, 132);
             glm::vec3 c = paint * float(0.88 + 0.15 * N(u, v, 16, 2, 133));
             double rusty = name == "rust-red" ? 1.0 : 0.3;
             c = Mix(c, {0.35, 0.18, 0.08}, Step(0.62, 0.78, rust) * rusty);
             if (scratch > 0.9) c = Mix(c, {0.55, 0.55, 0.55}, 0.5);
             return c;
-        });
-    if (name == "glass")
-        return Paint(s, s, [](double u, double v) {
-            double streak = N(u * 0.2, v, 16, 2, 141);
-            return glm::vec3(0.55, 0.62, 0.7) * float(0.8 + 0.3 * streak);
         });
     if (name == "camo")
         return Paint(s, s, [](double u, double v) {
