@@ -492,13 +492,29 @@ Model Rifle() {
     int grip = kit.Surface("olive", 64, glm::vec4(0.75f, 0.75f, 0.7f, 1), 0, 0.8f);
     Mesh r;
     UvMap uv = UvMap::Repeat(0.25f);
-    r.Box(metal, {0, 0.01f, 0.0f}, {0.025f, 0.035f, 0.15f}, uv);              // receiver
-    r.Box(metal, {0, 0.06f, -0.02f}, {0.012f, 0.015f, 0.1f}, uv);             // carry handle
+    r.Box(metal, {0, 0.01f, 0.0f}, {0.025f, 0.035f, 0.15f}, uv);  // receiver
+    // A rail on top with a red-dot sight, its dot glowing back at the eye.
+    int dot = kit.Glow("sight-dot", {1, 0.12f, 0.06f}, {1, 0.1f, 0.05f});
+    r.Box(metal, {0, 0.05f, -0.02f}, {0.011f, 0.006f, 0.14f}, uv);
+    for (int i = 0; i < 8; ++i)
+        r.Box(metal, {0, 0.057f, -0.13f + 0.032f * float(i)}, {0.012f, 0.003f, 0.006f}, uv);
+    r.Tube(metal, {0, 0.078f, -0.07f}, {0, 0.078f, 0.01f},
+           {{0.02f, 0}, {0.018f, 0.01f}, {0.018f, 0.07f}, {0.021f, 0.08f}}, 10, uv);
+    r.Box(metal, {0, 0.06f, -0.03f}, {0.01f, 0.01f, 0.02f}, uv);  // its mount
+    r.Lathe(dot, {{0, 0}, {0.004f, 0.001f}, {0, 0.002f}}, 8, uv,
+            glm::translate(glm::mat4(1), {0, 0.078f, -0.05f}) * RotX(-90), 1, 1, false);
+    // An ejection port on the right and a charging handle at the back.
+    r.Box(grip, {0.026f, 0.015f, 0.02f}, {0.002f, 0.012f, 0.04f}, uv);
+    r.Box(metal, {0, 0.04f, -0.16f}, {0.018f, 0.008f, 0.012f}, uv);
     r.Box(metal, {0, 0.05f, 0.16f}, {0.006f, 0.025f, 0.006f}, uv);            // front sight
     r.Box(grip, {0, -0.07f, 0.04f}, {0.018f, 0.06f, 0.045f}, uv, RotX(-12));  // magazine
     r.Box(grip, {0, -0.06f, -0.09f}, {0.016f, 0.045f, 0.02f}, uv, RotX(18));  // pistol grip
     r.Box(metal, {0, -0.035f, -0.045f}, {0.004f, 0.018f, 0.03f}, uv);         // trigger guard
     r.Tube(grip, {0, 0.005f, 0.15f}, {0, 0.005f, 0.33f}, {{0.03f, 0}, {0.028f, 0.18f}}, 8, uv);
+    for (int i = 0; i < 4; ++i)  // the handguard's vents
+        for (float x : {-1.f, 1.f})
+            r.Box(metal, {0.029f * x, 0.012f, 0.18f + 0.04f * float(i)}, {0.003f, 0.006f, 0.012f},
+                  uv);
     r.Tube(metal, {0, 0.005f, 0.33f}, {0, 0.005f, 0.42f},
            {{0.009f, 0}, {0.009f, 0.07f}, {0.013f, 0.071f}, {0.013f, 0.09f}}, 8, uv);
     r.Tube(metal, {0, 0.0f, -0.15f}, {0, 0.0f, -0.22f}, {{0.012f, 0}, {0.012f, 0.07f}}, 6, uv);
