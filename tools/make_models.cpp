@@ -709,13 +709,13 @@ Model Lamppost() {
     // The shade over the glass.
     l.Lathe(steel, {{0.3f, 0}, {0.28f, 0.06f}, {0.12f, 0.18f}, {0.04f, 0.22f}}, 12, uv,
             glm::translate(glm::mat4(1), {0, 4.75f, 1.0f}));
-    int post = Finish(m, std::move(l), "LampPost");
-    // The glass on a node of its own, "Glass", whose glow the template switches off when the
-    // post is knocked down.
+    Finish(m, std::move(l), "LampPost");
+    // The glass on a root node of its own, so it is the template's "Glass" (whichever name
+    // the post has in the scene), whose glow goes out when the post is knocked down.
     Mesh g;
     g.Lathe(glow, {{0.0f, 0}, {0.2f, 0.02f}, {0.24f, 0.12f}, {0.26f, 0.15f}}, 12, uv,
             glm::translate(glm::mat4(1), {0, -0.1f, 0}), 1, 1, false);
-    Finish(m, std::move(g), "Glass", post, {0, 4.7f, 1.0f});
+    Finish(m, std::move(g), "Glass", -1, {0, 4.7f, 1.0f});
     return m;
 }
 
@@ -1012,6 +1012,37 @@ Model FlyingBottle() {
     return m;
 }
 
+// A key item: a crate of explosives ("Crate") with a bundle of dynamite on it ("Sticks"),
+// each a root node so it is the template's object of that name (the decoy hides the sticks
+// and paints the crate its own colour).
+Model KeyItem() {
+    Model m;
+    m.name = "key-item";
+    Kit kit(m);
+    int wood = kit.Surface("crate", 128, glm::vec4(0.95f, 0.7f, 0.6f, 1));
+    int band = kit.Surface("hazard", 64);
+    int red = kit.Surface("rust-red", 64, glm::vec4(1), 0.1f, 0.7f);
+    int cord = kit.Surface("glove", 64, glm::vec4(0.9f, 0.85f, 0.7f, 1));
+    Mesh c;
+    c.Box(wood, {0, 0, 0}, {0.45f, 0.3f, 0.3f}, UvMap::Tile(0, 0, 1, 1));
+    for (float z : {-1.f, 1.f})
+        c.Box(band, {0, 0.05f, 0.305f * z}, {0.35f, 0.06f, 0.01f}, UvMap::Repeat(0.5f));
+    Finish(m, std::move(c), "Crate", -1, {0, 0.3f, 0});
+    Mesh d;
+    for (int i = 0; i < 3; ++i) {
+        float y = i == 2 ? 0.07f : 0, z = i == 2 ? 0 : (i ? 0.04f : -0.04f);
+        d.Tube(red, {-0.2f, y, z}, {0.2f, y, z}, {{0.04f, 0}, {0.04f, 0.4f}}, 8,
+               UvMap::Repeat(0.3f));
+    }
+    for (float x : {-0.1f, 0.1f})
+        d.Lathe(cord, {{0.086f, -0.045f}, {0.086f, 0.11f}}, 10, UvMap::Repeat(0.3f),
+                glm::translate(glm::mat4(1), {x, 0.02f, 0}) * RotZ(90), 1, 0.62f, false);
+    d.Tube(cord, {0.2f, 0.07f, 0}, {0.3f, 0.16f, 0.05f}, {{0.006f, 0}, {0.006f, 0.14f}}, 4,
+           UvMap::Repeat(0.3f));  // the fuse
+    Finish(m, std::move(d), "Sticks", -1, {0, 0.645f, 0});
+    return m;
+}
+
 // A signpost: a board on a post, the board painted with a big "i".
 Model InfoPoint() {
     Model m;
@@ -1156,6 +1187,7 @@ std::vector<Entry> Models() {
     out.push_back({"barn", Barn});
     out.push_back({"copter", Copter});
     out.push_back({"copter-rotor", CopterRotor});
+    out.push_back({"key-item", KeyItem});
     out.push_back({"bottle", FlyingBottle});
     out.push_back({"info-point", InfoPoint});
     out.push_back({"windmill", Windmill});
