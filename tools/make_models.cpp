@@ -858,7 +858,7 @@ Model Barn() {
     int planks = kit.Surface("planks", 128);
     int roof = kit.Surface("metal", 128, glm::vec4(0.45f, 0.45f, 0.5f, 1), 0.5f, 0.6f);
     int trim = kit.Surface("white-paint", 64);
-    int door = kit.Surface("planks", 128, glm::vec4(0.75f, 0.7f, 0.7f, 1));
+    int door = planks;  // the same boards: one draw less for the barn
     Mesh b;
     UvMap walls = UvMap::Repeat(4.f);
     b.Box(planks, {0, 4, 0}, {7, 4, 10}, walls);
@@ -973,7 +973,7 @@ Model SupplyBox(bool health) {
     int paint = kit.Surface(health ? "white-paint" : "olive", 64, glm::vec4(1), 0.3f, 0.6f);
     int mark = health ? kit.Glow("cross", {0.9f, 0.1f, 0.1f}, {0.25f, 0.02f, 0.02f})
                       : kit.Glow("mark", {1, 0.85f, 0.2f}, {0.2f, 0.15f, 0.02f});
-    int steel = kit.Surface("metal", 64, glm::vec4(1), 0.7f, 0.5f);
+    int steel = paint;  // handles and hinges painted over with the box
     Mesh b;
     UvMap uv = UvMap::Repeat(0.8f);
     b.Box(paint, {0, 0.36f, 0}, {0.4f, 0.21f, 0.25f}, uv);
