@@ -219,6 +219,13 @@ Mesh BodyMesh(const BodyShape& s) {
                                         {0.1f * w, 1.575f},
                                         {0.055f, 1.59f}};
         Range r = m.Lathe(0, torso, seg + 2, kShirt, glm::mat4(1), 1, 0.6f, false);
+        // A slouch: the chest sinks and the shoulders round forward a little.
+        m.Displace(r, [](glm::vec3 p) {
+            float up = Clamp01((p.y - 1.2f) / 0.38f);
+            p.z += 0.03f * up * up;
+            if (p.z > 0) p.z *= 1 - 0.12f * up;
+            return p;
+        });
         WeighLimb(m, r, kSpine, kHips, kHead, JointAt(kSpine), JointAt(kHead), 0.08f);
         // The shoulders' sides lean on the arms a little, so a raised arm lifts its shoulder.
         m.Weigh(r, [](Vertex& v) {
@@ -256,6 +263,11 @@ Mesh BodyMesh(const BodyShape& s) {
         Range nose = m.Box(0, h + glm::vec3(0, 0.125f * hs, 0.125f * hs),
                            glm::vec3(0.015f, 0.03f, 0.02f) * hs, kSkin, RotX(-15));
         m.Weigh(nose, [](Vertex& v) { Rigid(v, kHead); });
+        for (float x : {-1.f, 1.f}) {
+            Range ear = m.Ellipsoid(0, h + glm::vec3(0.1f * x * hs, 0.13f * hs, 0.0f),
+                                    glm::vec3(0.014f, 0.03f, 0.022f) * hs, 6, 4, kSkin);
+            m.Weigh(ear, [](Vertex& v) { Rigid(v, kHead); });
+        }
     }
     // Arms: sleeves over the upper arms, bare forearms and hands.
     for (int side = 0; side < 2; ++side) {
@@ -281,6 +293,14 @@ Mesh BodyMesh(const BodyShape& s) {
             m.Ellipsoid(0, wrist + glm::vec3(0, -0.06f, 0.01f),
                         glm::vec3(0.03f, 0.07f, 0.05f) * std::sqrt(g), 8, 6, kSkin, RotX(12));
         m.Weigh(hand, [fore](Vertex& v) { Rigid(v, fore); });
+        // Three clawed fingers hooked forward.
+        for (int f = 0; f < 3; ++f) {
+            glm::vec3 knuckle = wrist + glm::vec3(0.018f * float(f - 1), -0.11f, 0.025f);
+            Range finger =
+                m.Tube(0, knuckle, knuckle + glm::vec3(0, -0.045f, 0.03f),
+                       {{0.011f, 0}, {0.009f, 0.04f}, {0, 0.055f}}, 5, kSkin, 1, 1, false);
+            m.Weigh(finger, [fore](Vertex& v) { Rigid(v, fore); });
+        }
     }
     // Legs: trousers down to the shoes.
     for (int side = 0; side < 2; ++side) {
