@@ -1063,6 +1063,44 @@ Model KeyItem() {
     return m;
 }
 
+// The barn's weather vane: a pole with the four points of the compass, and the turning
+// arrow (its own model, on the template's "Vane"), head to -Z and its fin at +Z.
+Model WeatherVane() {
+    Model m;
+    m.name = "weather-vane";
+    Kit kit(m);
+    int iron = kit.Surface("gunmetal", 64, glm::vec4(1), 0.7f, 0.5f);
+    Mesh p;
+    UvMap uv = UvMap::Repeat(0.5f);
+    p.Lathe(iron, {{0.06f, 0}, {0.04f, 0.08f}, {0.03f, 1.2f}, {0.02f, 1.25f}}, 8, uv);
+    p.Ellipsoid(iron, {0, 0.95f, 0}, {0.05f, 0.05f, 0.05f}, 8, 5, uv);
+    for (int i = 0; i < 4; ++i) {
+        glm::mat4 turn = RotY(90.f * float(i));
+        p.Box(iron, glm::vec3(turn * glm::vec4(0, 0.85f, 0.22f, 1)), {0.012f, 0.012f, 0.22f}, uv,
+              turn);
+        p.Box(iron, glm::vec3(turn * glm::vec4(0, 0.85f, 0.46f, 1)), {0.005f, 0.06f, 0.04f}, uv,
+              turn);
+    }
+    Finish(m, std::move(p), "WeatherVane");
+    return m;
+}
+
+Model WeatherVaneArrow() {
+    Model m;
+    m.name = "weather-vane-arrow";
+    Kit kit(m);
+    int iron = kit.Surface("gunmetal", 64, glm::vec4(1), 0.7f, 0.5f);
+    Mesh a;
+    UvMap uv = UvMap::Repeat(0.5f);
+    a.Tube(iron, {0, 0, -0.75f}, {0, 0, 0.8f}, {{0.02f, 0}, {0.02f, 1.55f}}, 6, uv);
+    // The head and the fin, flat plates in the vertical plane.
+    a.Prism(iron, {{-0.95f, 0}, {-0.7f, -0.12f}, {-0.7f, 0.12f}}, -0.012f, 0.012f, uv, RotY(-90));
+    a.Prism(iron, {{0.45f, -0.05f}, {0.95f, -0.22f}, {0.95f, 0.25f}, {0.55f, 0.08f}}, -0.01f, 0.01f,
+            uv, RotY(-90));
+    Finish(m, std::move(a), "Vane");
+    return m;
+}
+
 // A signpost: a board on a post, the board painted with a big "i".
 Model InfoPoint() {
     Model m;
@@ -1208,6 +1246,8 @@ std::vector<Entry> Models() {
     out.push_back({"copter", Copter});
     out.push_back({"copter-rotor", CopterRotor});
     out.push_back({"key-item", KeyItem});
+    out.push_back({"weather-vane", WeatherVane});
+    out.push_back({"weather-vane-arrow", WeatherVaneArrow});
     out.push_back({"bottle", FlyingBottle});
     out.push_back({"info-point", InfoPoint});
     out.push_back({"windmill", Windmill});
