@@ -6,6 +6,7 @@
 # learnt in out/fuzz/corpus/TARGET. An input that crashes a reader is written to
 # tests/fixtures/fuzz/TARGET/, where the regression test (tests/fuzz) runs it in every build
 # from then on; the run then fails. The last lines say how many inputs each target ran.
+# DEADGAZE_WERROR=ON (as scripts/test.sh sets it) builds with warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-300}"
@@ -22,6 +23,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" \
   -DCMAKE_CXX_FLAGS=-gline-tables-only -DCMAKE_C_FLAGS=-gline-tables-only \
   -DDEADGAZE_FUZZ=ON -DDEADGAZE_SANITIZE=ON -DDEADGAZE_TESTS=OFF -DDEADGAZE_BENCH=OFF \
+  -DDEADGAZE_WERROR="${DEADGAZE_WERROR:-OFF}" \
   >"$build.configure.log" 2>&1 || {
   cat "$build.configure.log" >&2
   exit 1
