@@ -251,11 +251,8 @@ void BM_ZombiesChase(benchmark::State& state) {
             std::sort(v.begin(), v.end());
             return v[v.size() / 2];
         };
-        double total = 0, behaviours = 0;
-        for (size_t i = 0; i < frameMs.size(); ++i) {
-            total += frameMs[i];
-            behaviours += behaviourMs[i];
-        }
+        double behaviours = 0;
+        for (double ms : behaviourMs) behaviours += ms;
         state.SetIterationTime(behaviours / 1000.0);
         state.counters["behaviours_ms"] = median(behaviourMs);
         state.counters["behaviours_mean_ms"] = behaviours / 600;
