@@ -454,13 +454,21 @@ TEST_F(RenderPixels, AScreenshotIsAPngOfTheFrameTopRowFirst) {
 namespace engine::testing {
 namespace {
 
-TEST(RenderWindow, AWindowShowsTheFrameAndPumpsItsEvents) {
-    // Under SDL's offscreen driver a window is an EGL surface: the same path as a desktop's.
-    std::string error;
-    auto window = Window::Open({160, 90, "render test", false, false}, &error);
-    if (!window && OpenGlEsAsked()) FAIL() << "no OpenGL ES 3.0 window: " << error;
-    if (!window) GTEST_SKIP() << "no window can be opened here: " << error;
-    PinGlDriver();
+// A window of 160 x 90. Under SDL's offscreen driver it is an EGL surface: the same path as a
+// desktop's.
+class RenderWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        window = Window::Open({160, 90, "render test", false, false}, &error);
+        if (!window && OpenGlEsAsked()) FAIL() << "no OpenGL ES 3.0 window: " << error;
+        if (!window) GTEST_SKIP() << "no window can be opened here: " << error;
+        PinGlDriver();
+    }
+    std::unique_ptr<Window> window;
+};
+
+TEST_F(RenderWindow, AWindowShowsTheFrameAndPumpsItsEvents) {
     World world;
     world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
     auto& renderer = world.Service<Renderer>();
@@ -483,12 +491,7 @@ TEST(RenderWindow, AWindowShowsTheFrameAndPumpsItsEvents) {
 // The window turns the platform's events into the input's own: keys by the input's names, the
 // phone's back button as escape, SDL's top-down pixels and 0..1 touches as bottom-up pixels.
 // A quit or a change of size comes back as a plain value.
-TEST(RenderWindow, PumpsThePlatformsEventsIntoTheInput) {
-    std::string error;
-    auto window = Window::Open({160, 90, "input test", false, false}, &error);
-    if (!window && OpenGlEsAsked()) FAIL() << "no OpenGL ES 3.0 window: " << error;
-    if (!window) GTEST_SKIP() << "no window can be opened here: " << error;
-    PinGlDriver();
+TEST_F(RenderWindow, PumpsThePlatformsEventsIntoTheInput) {
     World world;
     Input& in = world.Service<Input>();
     window->PumpEvents(in);  // whatever the opening queued
