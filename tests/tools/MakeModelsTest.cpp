@@ -31,17 +31,24 @@ std::string ReadAll(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs the tool once into a fresh folder shared by every test here.
+// Runs the tool once into a fresh folder shared by every test here, removed at exit.
+struct Scratch {
+    fs::path dir;
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
 const fs::path& Made() {
-    static const fs::path dir = [] {
+    static const Scratch made = [] {
         fs::path d = fs::temp_directory_path() / ("deadgaze-models-" + std::to_string(::getpid()));
         fs::remove_all(d);
         std::string cmd =
             std::string("\"") + DEADGAZE_MAKE_MODELS + "\" \"" + d.string() + "\" > /dev/null";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
-        return d;
+        return Scratch{d};
     }();
-    return dir;
+    return made.dir;
 }
 
 const fs::path kAssets = DEADGAZE_ASSETS_DIR;
