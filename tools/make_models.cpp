@@ -78,6 +78,16 @@ class Kit {
         pictures_[surface] = t;
         return t;
     }
+    // One material whose picture stacks the named surfaces top to bottom (see UvMap::Strip).
+    int Strips(const std::string& name, const std::vector<std::string>& surfaces, int size) {
+        Image stacked(size, size * int(surfaces.size()));
+        for (size_t i = 0; i < surfaces.size(); ++i)
+            stacked.Paste(models::Surface(surfaces[i], size), 0, int(i) * size);
+        Material mat;
+        mat.name = name;
+        mat.texture = m_.AddTexture(name, EncodePng(stacked));
+        return m_.AddMaterial(mat);
+    }
     int Glow(const std::string& name, glm::vec3 color, glm::vec3 glow, bool blend = false) {
         Material mat;
         mat.name = name;
@@ -812,47 +822,46 @@ Model Farmhouse() {
     Model m;
     m.name = "farmhouse";
     Kit kit(m);
-    int plaster = kit.Surface("plaster", 128);
-    int roof = kit.Surface("shingles", 128);
-    int wood = kit.Surface("wood", 128, glm::vec4(0.75f, 0.7f, 0.65f, 1));
-    int trim = kit.Surface("white-paint", 64);
+    // Plaster, shingles, wood and white paint in one picture of four strips: one draw.
+    enum { kPlaster, kRoof, kWood, kTrim };
+    int house = kit.Strips("house", {"plaster", "shingles", "wood", "white-paint"}, 128);
     int window = kit.Glow("window", {0.9f, 0.75f, 0.3f}, {0.55f, 0.42f, 0.15f});
     Mesh h;
-    UvMap walls = UvMap::Repeat(3.f);
-    h.Box(plaster, {0, 3, 0}, {6, 3, 4.5f}, walls);
+    auto box = [&](int surface, glm::vec3 c, glm::vec3 half, const glm::mat4& turn = glm::mat4(1)) {
+        const float metres[4] = {3, 2.5f, 1.2f, 1};
+        h.Box(house, c, half, UvMap::Strip(surface, 4, metres[surface]), turn);
+    };
+    box(kPlaster, {0, 3, 0}, {6, 3, 4.5f});
     // Gables under a 31 degree roof with eaves past the walls.
-    h.Prism(plaster, {{-6, 6}, {6, 6}, {0, 9.7f}}, -4.5f, 4.5f, walls);
+    h.Prism(house, {{-6, 6}, {6, 6}, {0, 9.7f}}, -4.5f, 4.5f, UvMap::Strip(kPlaster, 4, 3));
     float slope = std::atan2(3.9f, 6.6f);
     float len = std::sqrt(6.6f * 6.6f + 3.9f * 3.9f);
     for (float side : {-1.f, 1.f})
-        h.Box(roof, {side * 3.3f, 7.85f + 0.1f, 0}, {len / 2, 0.1f, 4.9f}, UvMap::Repeat(2.5f),
-              RotZ(-side * glm::degrees(slope)));
-    h.Box(roof, {0, 9.86f, 0}, {0.2f, 0.12f, 4.95f}, UvMap::Repeat(2.5f));  // ridge
-    h.Box(plaster, {2.8f, 9.2f, 2}, {0.45f, 1.4f, 0.45f}, walls);           // chimney
-    h.Box(trim, {2.8f, 10.65f, 2}, {0.52f, 0.08f, 0.52f}, UvMap::Repeat(1.f));
+        box(kRoof, {side * 3.3f, 7.85f + 0.1f, 0}, {len / 2, 0.1f, 4.9f},
+            RotZ(-side * glm::degrees(slope)));
+    box(kRoof, {0, 9.86f, 0}, {0.2f, 0.12f, 4.95f});       // ridge
+    box(kPlaster, {2.8f, 9.2f, 2}, {0.45f, 1.4f, 0.45f});  // chimney
+    box(kTrim, {2.8f, 10.65f, 2}, {0.52f, 0.08f, 0.52f});
     // The door on the front (-Z), a porch roof over it and steps.
-    h.Box(wood, {0, 1.2f, -4.55f}, {0.7f, 1.2f, 0.05f}, UvMap::Repeat(1.2f));
-    for (float x : {-0.78f, 0.78f})
-        h.Box(trim, {x, 1.25f, -4.56f}, {0.08f, 1.3f, 0.07f}, UvMap::Repeat(1.f));
-    h.Box(trim, {0, 2.5f, -4.56f}, {0.86f, 0.08f, 0.07f}, UvMap::Repeat(1.f));
-    h.Box(roof, {0, 3.0f, -5.3f}, {1.5f, 0.06f, 0.9f}, UvMap::Repeat(2.5f), RotX(-12));
-    for (float x : {-1.3f, 1.3f})
-        h.Box(wood, {x, 1.45f, -6.0f}, {0.07f, 1.45f, 0.07f}, UvMap::Repeat(1.f));
-    h.Box(wood, {0, 0.1f, -5.2f}, {1.2f, 0.1f, 0.6f}, UvMap::Repeat(1.f));
+    box(kWood, {0, 1.2f, -4.55f}, {0.7f, 1.2f, 0.05f});
+    for (float x : {-0.78f, 0.78f}) box(kTrim, {x, 1.25f, -4.56f}, {0.08f, 1.3f, 0.07f});
+    box(kTrim, {0, 2.5f, -4.56f}, {0.86f, 0.08f, 0.07f});
+    box(kRoof, {0, 3.0f, -5.3f}, {1.5f, 0.06f, 0.9f}, RotX(-12));
+    for (float x : {-1.3f, 1.3f}) box(kWood, {x, 1.45f, -6.0f}, {0.07f, 1.45f, 0.07f});
+    box(kWood, {0, 0.1f, -5.2f}, {1.2f, 0.1f, 0.6f});
     // Windows: lit panes in white frames with shutters, front and sides.
     auto windowAt = [&](glm::vec3 c, glm::vec3 outward) {
         glm::vec3 along = glm::cross(glm::vec3(0, 1, 0), outward);
         glm::mat4 turn(glm::vec4(along, 0), glm::vec4(0, 1, 0, 0), glm::vec4(outward, 0),
                        glm::vec4(0, 0, 0, 1));
-        auto box = [&](int mat, glm::vec3 local, glm::vec3 half) {
-            h.Box(mat, c + glm::vec3(turn * glm::vec4(local, 0)), half, UvMap::Repeat(1.f), turn);
-        };
-        box(window, {0, 0, 0.02f}, {0.75f, 0.6f, 0.04f});
-        box(trim, {0, 0.64f, 0.06f}, {0.85f, 0.06f, 0.06f});
-        box(trim, {0, -0.66f, 0.1f}, {0.9f, 0.06f, 0.1f});
-        box(trim, {0, 0, 0.07f}, {0.04f, 0.6f, 0.04f});
-        box(trim, {0, 0, 0.07f}, {0.75f, 0.04f, 0.04f});
-        for (float x : {-1.f, 1.f}) box(wood, {x * 1.05f, 0, 0.05f}, {0.28f, 0.65f, 0.04f});
+        auto at = [&](glm::vec3 local) { return c + glm::vec3(turn * glm::vec4(local, 0)); };
+        h.Box(window, at({0, 0, 0.02f}), {0.75f, 0.6f, 0.04f}, UvMap::Repeat(1.f), turn);
+        box(kTrim, at({0, 0.64f, 0.06f}), {0.85f, 0.06f, 0.06f}, turn);
+        box(kTrim, at({0, -0.66f, 0.1f}), {0.9f, 0.06f, 0.1f}, turn);
+        box(kTrim, at({0, 0, 0.07f}), {0.04f, 0.6f, 0.04f}, turn);
+        box(kTrim, at({0, 0, 0.07f}), {0.75f, 0.04f, 0.04f}, turn);
+        for (float x : {-1.f, 1.f})
+            box(kWood, at({x * 1.05f, 0, 0.05f}), {0.28f, 0.65f, 0.04f}, turn);
     };
     windowAt({3, 3.5f, -4.5f}, {0, 0, -1});
     windowAt({-3, 3.5f, -4.5f}, {0, 0, -1});
@@ -864,9 +873,8 @@ Model Farmhouse() {
     windowAt({0, 7.3f, -4.5f}, {0, 0, -1});
     // Corner boards and a plinth.
     for (float x : {-1.f, 1.f})
-        for (float z : {-1.f, 1.f})
-            h.Box(trim, {6 * x, 3, 4.5f * z}, {0.1f, 3, 0.1f}, UvMap::Repeat(1.f));
-    h.Box(plaster, {0, 0.25f, 0}, {6.08f, 0.25f, 4.58f}, UvMap::Repeat(1.5f));
+        for (float z : {-1.f, 1.f}) box(kTrim, {6 * x, 3, 4.5f * z}, {0.1f, 3, 0.1f});
+    box(kPlaster, {0, 0.25f, 0}, {6.08f, 0.25f, 4.58f});
     Finish(m, std::move(h), "Farmhouse");
     return m;
 }
@@ -875,16 +883,14 @@ Model Barn() {
     Model m;
     m.name = "barn";
     Kit kit(m);
-    int planks = kit.Surface("planks", 128);
-    int roof = kit.Surface("metal", 128, glm::vec4(0.45f, 0.45f, 0.5f, 1), 0.5f, 0.6f);
-    int trim = kit.Surface("white-paint", 64);
-    int door = planks;  // the same boards: one draw less for the barn
+    // Boards, roofing and white paint in one picture of three strips: one draw.
+    int barn = kit.Strips("barn", {"planks", "roof-metal", "white-paint"}, 128);
     Mesh b;
-    UvMap walls = UvMap::Repeat(4.f);
-    b.Box(planks, {0, 4, 0}, {7, 4, 10}, walls);
+    b.Box(barn, {0, 4, 0}, {7, 4, 10}, UvMap::Strip(0, 3, 4.f));
     // A gambrel roof: steep lower slopes, shallow upper ones, over plank gables.
     const glm::vec2 eave(7.4f, 7.8f), knee(4.6f, 11.3f), ridge(0, 13.4f);
-    b.Prism(planks, {{-7, 8}, {7, 8}, {4.5f, 11.1f}, {0, 13.2f}, {-4.5f, 11.1f}}, -10, 10, walls);
+    b.Prism(barn, {{-7, 8}, {7, 8}, {4.5f, 11.1f}, {0, 13.2f}, {-4.5f, 11.1f}}, -10, 10,
+            UvMap::Strip(0, 3, 4.f));
     for (float side : {-1.f, 1.f}) {
         for (int part = 0; part < 2; ++part) {
             glm::vec2 a = part ? knee : eave, c = part ? ridge : knee;
@@ -892,34 +898,34 @@ Model Barn() {
             c.x *= side;
             glm::vec2 mid = (a + c) * 0.5f, d = c - a;
             float angle = glm::degrees(std::atan2(d.y, d.x));
-            b.Box(roof, {mid.x, mid.y, 0}, {glm::length(d) / 2 + 0.1f, 0.1f, 10.3f},
-                  UvMap::Repeat(2.f), RotZ(angle));
+            b.Box(barn, {mid.x, mid.y, 0}, {glm::length(d) / 2 + 0.1f, 0.1f, 10.3f},
+                  UvMap::Strip(1, 3, 2.f), RotZ(angle));
         }
     }
     // The gate (front, -Z): two leaves with white frames and crossed braces.
     for (float x : {-1.25f, 1.25f}) {
-        b.Box(door, {x, 2.5f, -10.05f}, {1.23f, 2.5f, 0.05f}, UvMap::Repeat(2.f));
+        b.Box(barn, {x, 2.5f, -10.05f}, {1.23f, 2.5f, 0.05f}, UvMap::Strip(0, 3, 2.f));
         glm::vec3 c(x, 2.5f, -10.12f);
-        b.Box(trim, c + glm::vec3(0, 2.42f, 0), {1.25f, 0.09f, 0.04f}, UvMap::Repeat(1.f));
-        b.Box(trim, c + glm::vec3(0, -2.42f, 0), {1.25f, 0.09f, 0.04f}, UvMap::Repeat(1.f));
-        b.Box(trim, c + glm::vec3(-1.16f, 0, 0), {0.09f, 2.5f, 0.04f}, UvMap::Repeat(1.f));
-        b.Box(trim, c + glm::vec3(1.16f, 0, 0), {0.09f, 2.5f, 0.04f}, UvMap::Repeat(1.f));
+        b.Box(barn, c + glm::vec3(0, 2.42f, 0), {1.25f, 0.09f, 0.04f}, UvMap::Strip(2, 3, 1.f));
+        b.Box(barn, c + glm::vec3(0, -2.42f, 0), {1.25f, 0.09f, 0.04f}, UvMap::Strip(2, 3, 1.f));
+        b.Box(barn, c + glm::vec3(-1.16f, 0, 0), {0.09f, 2.5f, 0.04f}, UvMap::Strip(2, 3, 1.f));
+        b.Box(barn, c + glm::vec3(1.16f, 0, 0), {0.09f, 2.5f, 0.04f}, UvMap::Strip(2, 3, 1.f));
         float diag = glm::degrees(std::atan2(4.8f, 2.3f));
-        b.Box(trim, c, {2.7f, 0.08f, 0.035f}, UvMap::Repeat(1.f), RotZ(diag));
-        b.Box(trim, c, {2.7f, 0.08f, 0.035f}, UvMap::Repeat(1.f), RotZ(-diag));
+        b.Box(barn, c, {2.7f, 0.08f, 0.035f}, UvMap::Strip(2, 3, 1.f), RotZ(diag));
+        b.Box(barn, c, {2.7f, 0.08f, 0.035f}, UvMap::Strip(2, 3, 1.f), RotZ(-diag));
     }
     // The loft door and its hoist beam, corner boards.
-    b.Box(trim, {0, 9.6f, -10.04f}, {1.0f, 1.0f, 0.05f}, UvMap::Repeat(1.f));
-    b.Box(door, {0, 9.6f, -10.1f}, {0.9f, 0.9f, 0.05f}, UvMap::Repeat(2.f));
-    b.Box(planks, {0, 11.7f, -10.6f}, {0.12f, 0.12f, 0.7f}, UvMap::Repeat(1.f));
+    b.Box(barn, {0, 9.6f, -10.04f}, {1.0f, 1.0f, 0.05f}, UvMap::Strip(2, 3, 1.f));
+    b.Box(barn, {0, 9.6f, -10.1f}, {0.9f, 0.9f, 0.05f}, UvMap::Strip(0, 3, 2.f));
+    b.Box(barn, {0, 11.7f, -10.6f}, {0.12f, 0.12f, 0.7f}, UvMap::Strip(0, 3, 1.f));
     for (float x : {-1.f, 1.f})
         for (float z : {-1.f, 1.f})
-            b.Box(trim, {7 * x, 4, 10 * z}, {0.12f, 4, 0.12f}, UvMap::Repeat(1.f));
+            b.Box(barn, {7 * x, 4, 10 * z}, {0.12f, 4, 0.12f}, UvMap::Strip(2, 3, 1.f));
     // Windows down the sides.
     for (float x : {-1.f, 1.f})
         for (float z : {-6.f, 0.f, 6.f}) {
-            b.Box(trim, {7.02f * x, 5.0f, z}, {0.05f, 0.7f, 0.7f}, UvMap::Repeat(1.f));
-            b.Box(door, {7.06f * x, 5.0f, z}, {0.03f, 0.58f, 0.58f}, UvMap::Repeat(2.f));
+            b.Box(barn, {7.02f * x, 5.0f, z}, {0.05f, 0.7f, 0.7f}, UvMap::Strip(2, 3, 1.f));
+            b.Box(barn, {7.06f * x, 5.0f, z}, {0.03f, 0.58f, 0.58f}, UvMap::Strip(0, 3, 2.f));
         }
     Finish(m, std::move(b), "Barn");
     return m;
