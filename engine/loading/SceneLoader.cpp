@@ -15,6 +15,7 @@
 #include "engine/nav/NavMeshCache.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/nav/SceneGeometry.h"
+#include "engine/render/Model.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Slider.h"
 
@@ -27,6 +28,7 @@ struct PreparedScene {
     std::vector<std::string> faults;
     std::vector<std::pair<std::string, std::shared_ptr<const AudioClip>>> sounds;
     std::vector<std::pair<std::string, std::shared_ptr<const AnimationClip>>> clips;
+    std::vector<std::pair<std::string, ModelRef>> models;
     std::unique_ptr<NavMesh> shippedMesh;
     uint64_t shippedKey = 0;
     std::string shippedPath;
@@ -88,6 +90,11 @@ std::shared_ptr<PreparedScene> Prepare(std::string path, std::string shippedPath
                 auto clip = std::make_shared<AnimationClip>();
                 if (LoadAnimationClip(full, clip.get(), nullptr))
                     out->clips.emplace_back(full, clip);
+            } else if (EndsWith(full, ".glb")) {
+                auto model = std::make_shared<Model>();
+                std::string whyNot;
+                if (LoadModel(full, relative, model.get(), &whyNot))
+                    out->models.emplace_back(full, std::move(model));
             }
         }
         progress->store(0.4f + 0.4f * float(++done) / float(paths.size()));
@@ -190,6 +197,8 @@ void SceneLoader::BeginFrame() {
             for (auto& [path, clip] : prepared_->sounds) audio.AdoptClip(path, clip);
             auto& anim = world().Service<AnimationSystem>();
             for (auto& [path, clip] : prepared_->clips) anim.AdoptClip(path, clip);
+            auto& models = world().Service<ModelLibrary>();
+            for (auto& [path, model] : prepared_->models) models.Adopt(path, model);
             world().Service<NavigationSystem>().ExpectMesh();
             world().LoadScene(target_, prepared_->file);  // built at the end of this frame
             stage_ = Stage::Building;

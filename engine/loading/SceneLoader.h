@@ -2,8 +2,8 @@
 //
 // ChangeScene(name) puts up the screen (a template cloned into a screen canvas that survives
 // the change) and hands the slow work to a worker thread: reading and parsing the scene
-// file, checking it, decoding the sounds and animation clips it and its templates name, and
-// reading the navigation mesh shipped with the scene. The main thread meanwhile runs the old
+// file, checking it, decoding the sounds, animation clips and models it and its templates
+// name, and reading the navigation mesh shipped with the scene. The main thread meanwhile runs the old
 // scene and the screen as usual. When the worker is done, the objects are built on the main
 // thread at the end of a frame (the world's scene change, without reading the file again);
 // the new scene's geometry is hashed and, when the shipped mesh belongs to it, that mesh is

@@ -563,6 +563,11 @@ ModelRef ModelLibrary::LoadResolved(const std::string& fullPath, const std::stri
     return it->second.model;
 }
 
+void ModelLibrary::Adopt(const std::string& fullPath, ModelRef model) {
+    std::lock_guard<std::mutex> hold(lock_);
+    cache_.emplace(fullPath, Entry{std::move(model), {}});
+}
+
 void FieldTraits<ModelRef>::Read(const nlohmann::json& j, ModelRef& f, FieldReader& r) {
     if (j.is_null()) {
         f = nullptr;

@@ -89,6 +89,9 @@ class ModelLibrary : public Subsystem {
     // The model of an already resolved full path (cached, a broken file too, so it is
     // reported once); null with the reason when it cannot be read.
     ModelRef LoadResolved(const std::string& fullPath, const std::string& name, std::string* why);
+    // Takes a model read elsewhere (the loading screen's worker) for that path, unless one is
+    // already there.
+    void Adopt(const std::string& fullPath, ModelRef model);
 
   private:
     struct Entry {
