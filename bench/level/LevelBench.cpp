@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AllocationCount.h"
 #include "app/Autoplay.h"
@@ -61,8 +62,9 @@ struct Level {
     }
     int Zombies() const {
         int n = 0;
-        for (engine::GameObject* o : world.FindAllWithTag("Enemy"))
-            n += o->GetComponent<game::ZombieLogic>() != nullptr;
+        std::vector<engine::GameObject*> enemies;
+        world.FindAllWithTag("Enemy", enemies);
+        for (engine::GameObject* o : enemies) n += o->GetComponent<game::ZombieLogic>() != nullptr;
         return n;
     }
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <span>
 #include <string_view>
 #include <tuple>
 
@@ -22,6 +23,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ImageFill.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
@@ -140,40 +142,9 @@ GLenum DepthFunc(DepthTest test) {
     }
 }
 
-// Where a filled image starts to fill, from its `fillOrigin` number. A horizontal or vertical
-// fill starts at the left or bottom (0) or at the right or top (1); a radial one at the
-// bottom (0), right (1), top (2) or left (3).
-enum class LinearFillOrigin { LeftOrBottom, RightOrTop };
-enum class RadialFillOrigin { Bottom, Right, Top, Left };
-
-LinearFillOrigin LinearOriginOf(int number) {
-    return number == 1 ? LinearFillOrigin::RightOrTop : LinearFillOrigin::LeftOrBottom;
-}
-
-RadialFillOrigin RadialOriginOf(int number) {
-    return RadialFillOrigin(std::clamp(number, 0, 3));
-}
-
-// The angle a radial fill starts from.
-float StartAngle(RadialFillOrigin origin) {
-    switch (origin) {
-        case RadialFillOrigin::Bottom:
-            return -1.5707963f;
-        case RadialFillOrigin::Right:
-            return 0.f;
-        case RadialFillOrigin::Top:
-            return 1.5707963f;
-        case RadialFillOrigin::Left:
-            return 3.1415926f;
-        default:
-            DEADGAZE_ASSERT(false, "a radial fill of no known origin");
-            return 0.f;
-    }
-}
-
-// UTF-8 to code points; a broken sequence reads as '?'.
-std::vector<uint32_t> Decode(const std::string& s) {
-    std::vector<uint32_t> out;
+// UTF-8 to code points, into `out`; a broken sequence reads as '?'.
+void Decode(const std::string& s, std::vector<uint32_t>& out) {
+    out.clear();
     size_t i = 0;
     while (i < s.size()) {
         auto c = uint8_t(s[i]);
@@ -188,7 +159,6 @@ std::vector<uint32_t> Decode(const std::string& s) {
         out.push_back(ok ? cp : '?');
         i += ok ? size_t(n) + 1 : 1;
     }
-    return out;
 }
 
 void Quad(std::vector<BatchVertex>& v, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d,
@@ -204,7 +174,20 @@ void RectQuad(std::vector<BatchVertex>& v, Rect r, glm::vec2 uv0, glm::vec2 uv1,
          {r.min.x, r.max.y, 0}, uv0, uv1, col);
 }
 
+void UiQuadTo(std::vector<BatchVertex>& v, const UiQuad& q, Color col) {
+    for (const UiVertex& c : q)
+        v.push_back({c.position.x, c.position.y, 0, c.uv.x, c.uv.y, col.r, col.g, col.b, col.a});
+}
+
 }  // namespace
+
+// What a frame's drawing fills and empties again, kept from frame to frame for its room.
+struct Renderer::Scratch {
+    std::vector<BatchVertex> vertices;
+    std::vector<Canvas*> canvases, roots;
+    std::vector<uint32_t> codes;                   // a label's text, decoded
+    std::vector<std::pair<size_t, size_t>> lines;  // and its lines, as ranges of codes
+};
 
 struct Renderer::Frame {
     GpuResources* g = nullptr;
@@ -234,6 +217,8 @@ struct Renderer::Frame {
     };
     std::vector<Body> bodies;  // posed this frame
 };
+
+Renderer::Renderer(World& world) : Subsystem(world), scratch_(std::make_unique<Scratch>()) {}
 
 Renderer::~Renderer() {
     Detach();
@@ -719,12 +704,11 @@ void Renderer::DrawParticles(Frame& f, int eye) {
     glUseProgram(p.id);
     glUniformMatrix4fv(p.U("uMvp"), 1, GL_FALSE, glm::value_ptr(f.viewProj[eye]));
     glUniform1i(p.U("uMode"), 2);
-    glUniform1i(p.U("uRadial"), 0);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    std::vector<BatchVertex> v;
+    std::vector<BatchVertex>& v = scratch_->vertices;
     // Every system shares the shader, the soft disc and the blending, so all of them go out in
     // one call, in the order they registered.
     v.clear();
@@ -758,14 +742,19 @@ void Renderer::DrawParticles(Frame& f, int eye) {
 void Renderer::DrawCanvases(Frame& f, int eye, bool worldSpace) {
     auto* events = world().FindService<EventSystem>();
     if (!events) return;
-    std::vector<Canvas*> roots;
-    for (Canvas* c : events->canvases())
+    Scratch& scratch = *scratch_;
+    std::vector<Canvas*>& roots = scratch.roots;
+    roots.clear();
+    events->Canvases(scratch.canvases);
+    for (Canvas* c : scratch.canvases)
         if (c->isRootCanvas() && c->isActiveAndEnabled() &&
             (c->renderMode == RenderMode::WorldSpace) == worldSpace)
             roots.push_back(c);
     if (roots.empty()) return;
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // By sorting order, ties in enabling order (an insertion sort: a few canvases, no buffer).
+    for (size_t i = 1; i < roots.size(); ++i)
+        for (size_t k = i; k > 0 && roots[k]->sortingOrder < roots[k - 1]->sortingOrder; --k)
+            std::swap(roots[k], roots[k - 1]);
 
     GpuResources& g = *f.g;
     Program& p = g.batch;
@@ -807,42 +796,12 @@ void Renderer::DrawCanvases(Frame& f, int eye, bool worldSpace) {
                 glDepthFunc(DepthFunc(depthTest));
             }
             glUniformMatrix4fv(p.U("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp));
-            glUniform1i(p.U("uRadial"), 0);
-            std::vector<BatchVertex> v;
+            std::vector<BatchVertex>& v = scratch.vertices;
+            v.clear();
             if (auto* img = dynamic_cast<Image*>(gr)) {
                 glUniform1i(p.U("uMode"), 0);
                 glBindTexture(GL_TEXTURE_2D, g.Texture(img->sprite.path, &why));
-                Rect r = rect;
-                glm::vec2 uv0(0.f), uv1(1.f);
-                float fill = img->fillAmount();
-                if (img->imageType == ImageType::Filled) {
-                    if (img->fillMethod == FillMethod::Horizontal) {
-                        float wdt = r.size().x * fill;
-                        if (LinearOriginOf(img->fillOrigin) == LinearFillOrigin::RightOrTop) {
-                            r.min.x = r.max.x - wdt;
-                            uv0.x = 1 - fill;
-                        } else {
-                            r.max.x = r.min.x + wdt;
-                            uv1.x = fill;
-                        }
-                    } else if (img->fillMethod == FillMethod::Vertical) {
-                        float hgt = r.size().y * fill;
-                        if (LinearOriginOf(img->fillOrigin) == LinearFillOrigin::RightOrTop) {
-                            r.min.y = r.max.y - hgt;
-                            uv0.y = 1 - fill;
-                        } else {
-                            r.max.y = r.min.y + hgt;
-                            uv1.y = fill;
-                        }
-                    } else {
-                        glUniform1i(p.U("uRadial"), 1);
-                        glUniform1f(p.U("uFill"), fill);
-                        glUniform1f(p.U("uFillStart"), StartAngle(RadialOriginOf(img->fillOrigin)));
-                        glUniform1f(p.U("uFillDir"), img->fillClockwise ? -1.f : 1.f);
-                    }
-                    if (fill <= 0) continue;
-                }
-                RectQuad(v, r, uv0, uv1, col);
+                for (const UiQuad& q : LayOutImage(*img, rect)) UiQuadTo(v, q, col);
             } else if (auto* raw = dynamic_cast<RawImage*>(gr)) {
                 glUniform1i(p.U("uMode"), 0);
                 glBindTexture(GL_TEXTURE_2D, g.Texture(raw->texture.path, &why));
@@ -861,22 +820,29 @@ void Renderer::DrawCanvases(Frame& f, int eye, bool worldSpace) {
                 float s = float(text->fontSize) / render_detail::Font::kPixelHeight;
                 float lineH = float(text->fontSize) * 1.15f;
                 // Lines, measured at the baked size.
-                std::vector<std::vector<uint32_t>> lines(1);
-                for (uint32_t c : Decode(text->text)) {
-                    if (c == '\n')
-                        lines.emplace_back();
+                Decode(text->text, scratch.codes);
+                scratch.lines.clear();
+                scratch.lines.emplace_back(0, 0);
+                for (size_t i = 0; i < scratch.codes.size(); ++i) {
+                    if (scratch.codes[i] == '\n')
+                        scratch.lines.emplace_back(i + 1, i + 1);
                     else
-                        lines.back().push_back(c);
+                        scratch.lines.back().second = i + 1;
                 }
+                const std::span<const uint32_t> codes(scratch.codes);
+                auto line = [&](size_t li) {
+                    return codes.subspan(scratch.lines[li].first,
+                                         scratch.lines[li].second - scratch.lines[li].first);
+                };
                 int a = int(text->alignment);
                 int col3 = a % 3, row3 = a / 3;
-                float blockH = lineH * float(lines.size());
+                float blockH = lineH * float(scratch.lines.size());
                 float top = row3 == 0   ? rect.max.y
                             : row3 == 1 ? rect.center().y + blockH / 2
                                         : rect.min.y + blockH;
-                for (size_t li = 0; li < lines.size(); ++li) {
+                for (size_t li = 0; li < scratch.lines.size(); ++li) {
                     float width = 0;
-                    for (uint32_t c : lines[li]) {
+                    for (uint32_t c : line(li)) {
                         uint32_t k = c >= 32 && c < 256 ? c - 32 : '?' - 32;
                         width += g.font.atlas.glyphs[k].xadvance * s;
                     }
@@ -885,7 +851,7 @@ void Renderer::DrawCanvases(Frame& f, int eye, bool worldSpace) {
                                           : rect.max.x - width;
                     float baseline = top - float(li) * lineH - g.font.atlas.ascent * s;
                     float penX = 0;
-                    for (uint32_t c : lines[li]) {
+                    for (uint32_t c : line(li)) {
                         int k = c >= 32 && c < 256 ? int(c) - 32 : '?' - 32;
                         const GlyphQuad q =
                             PlaceGlyph(g.font.atlas, g.font.atlas.glyphs[k], &penX, 0.f);
@@ -918,10 +884,10 @@ void Renderer::DrawReticle(Frame& f, int eye) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUniform1i(p.U("uMode"), 3);
-    glUniform1i(p.U("uRadial"), 0);
     glUniform1f(p.U("uInner"), 0.f);
     glBindTexture(GL_TEXTURE_2D, g.white);
-    std::vector<BatchVertex> v;
+    std::vector<BatchVertex>& v = scratch_->vertices;
+    v.clear();
     glm::mat4 mvp;
     if (f.stereo) {
         // A dot straight ahead of the head, so each eye sees it where the gaze converges.

@@ -11,6 +11,7 @@
 #include <glm/geometric.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Autoplay.h"
 #include "engine/audio/AudioDevice.h"
@@ -202,7 +203,9 @@ Kind Classify(engine::Rgba p) {
 // True when a live plain zombie (red shirt) stands within 15 units of the head camera.
 bool NearRedZombie(Game& level) {
     engine::GameObject* camera = &level.Rig()->transform().Find("Main Camera")->gameObject();
-    for (engine::GameObject* o : level.world.FindAllWithTag("Enemy")) {
+    std::vector<engine::GameObject*> enemies;
+    level.world.FindAllWithTag("Enemy", enemies);
+    for (engine::GameObject* o : enemies) {
         auto* zombie = o->GetComponent<game::ZombieLogic>();
         auto* body = o->GetComponent<engine::HumanoidBody>();
         if (!zombie || zombie->Dead || !body || body->clothing->color.r < 0.4f) continue;
