@@ -3,7 +3,8 @@
 // the start of the play (just after the release) and at its peak (a minute and a half in,
 // when the spawners have added most zombies). Counters: live zombies, draw calls per eye,
 // shadow draw calls and triangles per frame, and the heap allocations per frame of the world's
-// tick, of the bot's look and aim around it, and of the drawing. On a CPU rasteriser read the draw
+// tick (and the share of ticks that allocate at all: zombies spawning, bottles thrown), of the
+// bot's look and aim around it, and of the drawing. On a CPU rasteriser read the draw
 // times as a measure of the call count, not of a phone's GPU.
 #include <benchmark/benchmark.h>
 
@@ -41,7 +42,7 @@ struct Level {
         world.LoadSceneNow("CountrySide");
         bot = std::make_unique<app::AutoplayBot>(world);
     }
-    long tickAllocs = 0, botAllocs = 0;  // since the last ResetCounts
+    long tickAllocs = 0, botAllocs = 0, allocatingTicks = 0;  // since the last ResetCounts
     void Frame() {
         const long a0 = AllocationCount();
         bot->BeforeFrame(world);
@@ -50,9 +51,10 @@ struct Level {
         const long a2 = AllocationCount();
         bot->AfterFrame(world);
         tickAllocs += a2 - a1;
+        allocatingTicks += a2 > a1;
         botAllocs += (a1 - a0) + (AllocationCount() - a2);
     }
-    void ResetCounts() { tickAllocs = botAllocs = 0; }
+    void ResetCounts() { tickAllocs = botAllocs = allocatingTicks = 0; }
     // Plays until `seconds` of game time, or one second past the release for 0.
     void PlayTo(double seconds) {
         while (seconds > 0 ? world.time().time < seconds
@@ -79,6 +81,7 @@ void BM_LevelLogic(benchmark::State& state) {
     for (auto _ : state) level.Frame();
     const double frames = double(state.iterations());
     state.counters["allocs_tick"] = double(level.tickAllocs) / frames;
+    state.counters["allocating_ticks"] = double(level.allocatingTicks) / frames;
     state.counters["allocs_bot"] = double(level.botAllocs) / frames;
     state.counters["zombies"] = level.Zombies();
     state.counters["kills"] = level.bot->result().kills;

@@ -90,6 +90,12 @@ struct ItemLights {
     bool operator<(const ItemLights& o) const { return Tied() < o.Tied(); }
 };
 
+// A local light that reaches an item, and how much of it does.
+struct LightPick {
+    Light* l;
+    float score;
+};
+
 // The six planes of a view-projection, for culling bounding spheres.
 struct Frustum {
     glm::vec4 planes[6];
@@ -181,14 +187,6 @@ void UiQuadTo(std::vector<BatchVertex>& v, const UiQuad& q, Color col) {
 
 }  // namespace
 
-// What a frame's drawing fills and empties again, kept from frame to frame for its room.
-struct Renderer::Scratch {
-    std::vector<BatchVertex> vertices;
-    std::vector<Canvas*> canvases, roots;
-    std::vector<uint32_t> codes;                   // a label's text, decoded
-    std::vector<std::pair<size_t, size_t>> lines;  // and its lines, as ranges of codes
-};
-
 struct Renderer::Frame {
     GpuResources* g = nullptr;
     Camera* cam = nullptr;
@@ -218,11 +216,21 @@ struct Renderer::Frame {
     std::vector<Body> bodies;  // posed this frame
 };
 
-Renderer::Renderer(World& world) : Subsystem(world), scratch_(std::make_unique<Scratch>()) {}
-
-Renderer::~Renderer() {
-    Detach();
-}
+// What a frame's drawing fills and empties again, kept from frame to frame for its room.
+// A draw item is complete only further down, where the renderer's constructor makes this.
+struct Renderer::Scratch {
+    std::vector<Light*> locals;
+    std::vector<Frame::Body> bodies;
+    std::vector<DrawItem> items;
+    std::vector<LightPick> picks;
+    std::vector<ItemLights> lights;
+    std::vector<Look> looks;
+    std::vector<size_t> order;
+    std::vector<BatchVertex> vertices;
+    std::vector<Canvas*> canvases, roots;
+    std::vector<uint32_t> codes;                   // a label's text, decoded
+    std::vector<std::pair<size_t, size_t>> lines;  // and its lines, as ranges of codes
+};
 
 void Renderer::Attach(RenderTarget* target) {
     Detach();
@@ -250,6 +258,8 @@ void Renderer::Render() {
     if (!g.ready) return;
     World& w = world();
     Frame f;
+    f.locals.swap(scratch_->locals);  // the lists of the frame take the last frame's room
+    f.bodies.swap(scratch_->bodies);
     f.g = &g;
     f.scene = &w.Service<RenderScene>();
     f.settings = &w.Service<RenderSettings>();
@@ -330,6 +340,10 @@ void Renderer::Render() {
     for (int e = 0; e < stats_.eyes; ++e) DrawEye(f, e);
     g.scene.Resolve();
     Present(f);
+    f.locals.clear();
+    f.bodies.clear();
+    scratch_->locals.swap(f.locals);
+    scratch_->bodies.swap(f.bodies);
 }
 
 void Renderer::DrawShadows(Frame& f) {
@@ -445,10 +459,17 @@ struct Renderer::DrawItem {
     const glm::mat4* bones = nullptr;  // a jointed body's bone matrices
 };
 
+Renderer::Renderer(World& world) : Subsystem(world), scratch_(std::make_unique<Scratch>()) {}
+
+Renderer::~Renderer() {
+    Detach();
+}
+
 void Renderer::DrawMeshes(Frame& f, int eye, bool transparent) {
     static const Material kDefault(ShaderKind::Lit, Color{0.8f, 0.8f, 0.8f, 1});
     Frustum frustum(f.viewProj[eye]);
-    std::vector<DrawItem> items;
+    std::vector<DrawItem>& items = scratch_->items;
+    items.clear();
     for (MeshRenderer* r : f.scene->renderers()) {
         auto* mf = r->GetComponent<MeshFilter>();
         if (!mf) continue;
@@ -524,13 +545,10 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
 
     // The strongest few point and spot lights that reach each item.
     int maxLights = std::clamp(f.quality.maxPointLights, 0, kMaxLocalLights);
-    struct Pick {
-        Light* l;
-        float score;
-    };
-    std::vector<Pick> picks;
-    picks.reserve(f.locals.size());
-    std::vector<ItemLights> lights(items.size());
+    Scratch& scratch = *scratch_;
+    std::vector<LightPick>& picks = scratch.picks;
+    std::vector<ItemLights>& lights = scratch.lights;
+    lights.assign(items.size(), ItemLights{});
     for (size_t k = 0; k < items.size(); ++k) {
         picks.clear();
         for (Light* l : f.locals) {
@@ -539,7 +557,7 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
             picks.push_back({l, l->intensity * (1.f - std::max(d, 0.f) / l->range)});
         }
         std::sort(picks.begin(), picks.end(),
-                  [](const Pick& a, const Pick& b) { return a.score > b.score; });
+                  [](const LightPick& a, const LightPick& b) { return a.score > b.score; });
         ItemLights& il = lights[k];
         il.count = std::min(int(picks.size()), maxLights);
         for (int i = 0; i < il.count; ++i) il.lights[size_t(i)] = picks[size_t(i)].l;
@@ -548,10 +566,11 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
     // Opaque items that look alike (one mesh, one look, the same lights) are drawn as the
     // instances of one call: a forest of one kind of tree costs a call per part, not per tree.
     // Transparent items keep their far-to-near order and are drawn one by one.
-    std::vector<Look> looks;
-    looks.reserve(items.size());
+    std::vector<Look>& looks = scratch.looks;
+    looks.clear();
     for (const DrawItem& it : items) looks.push_back(LookOf(*it.m));
-    std::vector<size_t> order(items.size());
+    std::vector<size_t>& order = scratch.order;
+    order.resize(items.size());
     for (size_t k = 0; k < order.size(); ++k) order[k] = k;
     auto alike = [&](size_t a, size_t b) {
         const DrawItem &x = items[a], &y = items[b];
@@ -559,12 +578,13 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
                looks[a] == looks[b] && lights[a] == lights[b];
     };
     if (!transparent)
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
             const DrawItem &x = items[a], &y = items[b];
             if (x.mesh->id != y.mesh->id) return x.mesh->id < y.mesh->id;
             if (x.range != y.range) return std::less<>()(x.range, y.range);
             if (looks[a] != looks[b]) return looks[a] < looks[b];
-            return lights[a] < lights[b];
+            if (lights[a] != lights[b]) return lights[a] < lights[b];
+            return a < b;  // alike items keep their order (a sort that needs no buffer)
         });
 
     std::array<glm::mat4, kMaxInstances> models;
@@ -682,7 +702,8 @@ void Renderer::DrawTerrain(Frame& f, int eye) {
     if (auto* r = t->GetComponent<MeshRenderer>(); r && r->sharedMaterial())
         m = r->sharedMaterial().get();
     Frustum frustum(f.viewProj[eye]);
-    std::vector<DrawItem> items;
+    std::vector<DrawItem>& items = scratch_->items;
+    items.clear();
     for (auto& chunk : terrainChunks_) {
         glm::vec3 c = (chunk->boundsMin + chunk->boundsMax) * 0.5f;
         float rad = glm::length(chunk->boundsMax - chunk->boundsMin) * 0.5f;
