@@ -5,10 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,15 +181,52 @@ INSTANTIATE_TEST_SUITE_P(Rigs, WholeRun, testing::Values(1, 2),
                              return i.param == 1 ? std::string("Gaze") : std::string("Joystick");
                          });
 
-// Nothing of a run comes from the machine: the same seed plays it again line for line.
+// Where everything stands and what is switched on, folded into one number (FNV-1a over the
+// bytes of each object's name, activity, position and rotation, in creation order).
+uint64_t StateDigest(engine::World& world) {
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            h ^= static_cast<const unsigned char*>(data)[i];
+            h *= 1099511628211ull;
+        }
+    };
+    for (engine::GameObject* o : world.objects()) {
+        const bool active = o->activeInHierarchy();
+        mix(o->name().data(), o->name().size());
+        mix(&active, sizeof active);
+        if (!active) continue;
+        const glm::vec3 p = o->transform().position();
+        const glm::quat r = o->transform().rotation();
+        mix(&p, sizeof p);
+        mix(&r, sizeof r);
+    }
+    return h;
+}
+
+// Nothing of a run comes from the machine: the same seed plays it again line for line, with
+// the same summary, and every frame leaves the world in the same state (so a difference that
+// never reaches the log is caught too, at the frame it happens).
 TEST(Autoplay, TheSameSeedPlaysTheSameRunToTheByte) {
-    Played first = PlayWhole(11, 2);
-    Played second = PlayWhole(11, 2);
+    std::vector<uint64_t> digests[2];
+    Played first = PlayWhole(11, 2, [&](Game& g) { digests[0].push_back(StateDigest(g.world)); });
+    Played second = PlayWhole(11, 2, [&](Game& g) { digests[1].push_back(StateDigest(g.world)); });
     if (first.noGl) GTEST_SKIP() << "no GL context here";
     ASSERT_GT(first.log.size(), 100u);
+    ASSERT_TRUE(first.result.won) << first.out;  // the whole run: the menu, the level, the boss
+    EXPECT_THAT(first.out, EndsWith(SummaryOf(first.result)));
     EXPECT_EQ(first.out, second.out);
     EXPECT_EQ(first.log, second.log);
     EXPECT_EQ(first.result.frames, second.result.frames);
+    ASSERT_GT(digests[0].size(), 1000u);
+    const size_t frames = std::min(digests[0].size(), digests[1].size());
+    const size_t parted =
+        size_t(std::mismatch(digests[0].begin(), digests[0].begin() + std::ptrdiff_t(frames),
+                             digests[1].begin())
+                   .first -
+               digests[0].begin());
+    EXPECT_EQ(parted, frames) << "the runs part at frame " << parted;
+    EXPECT_EQ(digests[0].size(), digests[1].size());
 }
 
 // Colours of the picture, told apart loosely so lighting and fog may change them.
