@@ -6,6 +6,8 @@
 # learnt in out/fuzz/corpus/TARGET. An input that crashes a reader is written to
 # tests/fixtures/fuzz/TARGET/, where the regression test (tests/fuzz) runs it in every build
 # from then on; the run then fails. The last lines say how many inputs each target ran.
+# DEADGAZE_FUZZ_SEED fixes the fuzzers' random seed (the tests do, so that a run on a slower
+# machine tries a prefix of what a run elsewhere tried); unset or 0, each run picks its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-300}"
@@ -63,7 +65,7 @@ run() {
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 LSAN_OPTIONS=suppressions=tests/lsan.supp \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-    -max_len="$(max_len "$target")" -print_final_stats=1 \
+    -max_len="$(max_len "$target")" -seed="${DEADGAZE_FUZZ_SEED:-0}" -print_final_stats=1 \
     -artifact_prefix="tests/fixtures/fuzz/$target/" "$work/corpus/$target" \
     >"$work/$target.log" 2>&1
 }

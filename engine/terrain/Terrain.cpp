@@ -115,21 +115,30 @@ uint32_t BigEndian32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-// A PNG's chunks must be whole, and its image data must inflate (by zlib's reading) to no
-// more than its rows can hold: stb's own inflater trusts the stream and can be made to grow
-// its buffer without end by a file of a few hundred bytes.
+// A PNG's chunks must be whole, the header must come first, and its image data must inflate
+// (by zlib's reading) to one complete stream of no more than its rows can hold. stb's own
+// inflater trusts the stream: it reads zeros past the end of the data it was given, so a
+// stream cut short can be made to grow its buffer without end by a file of a hundred bytes.
+// stb reads chunks only up to IEND, so nothing after it counts here either; a file without
+// one, or whose last chunk is cut short, is refused.
 const char* PngProblem(std::span<const uint8_t> bytes) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() < 8 + 25 || std::memcmp(bytes.data(), kSignature, 8) != 0)
         return "not a PNG image";
     uint64_t rowBytes = 0, rows = 0;
     std::vector<uint8_t> compressed;
-    for (size_t at = 8; at + 12 <= bytes.size();) {
+    bool ended = false;
+    for (size_t at = 8; !ended;) {
+        // stb reads a chunk's declared length before its data, and makes room for all of it.
+        if (at + 12 > bytes.size()) return "a PNG chunk is cut short";
         const uint32_t length = BigEndian32(&bytes[at]);
         if (length > bytes.size() - at - 12) return "a PNG chunk is cut short";
         const uint8_t* type = &bytes[at + 4];
         const uint8_t* data = &bytes[at + 8];
-        if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13) {
+        const bool header = std::memcmp(type, "IHDR", 4) == 0;
+        if (header != (at == 8)) return "a PNG whose header is not its first chunk";
+        if (header) {
+            if (length < 13) return "a PNG header is cut short";
             const uint64_t width = BigEndian32(data), height = BigEndian32(data + 4);
             const int depth = data[8], colour = data[9];
             const int channels = colour == 0   ? 1
@@ -141,6 +150,8 @@ const char* PngProblem(std::span<const uint8_t> bytes) {
             rows = height;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             compressed.insert(compressed.end(), data, data + length);
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            ended = true;
         }
         at += 12 + size_t(length);
     }
@@ -154,17 +165,16 @@ const char* PngProblem(std::span<const uint8_t> bytes) {
     z.next_in = compressed.data();
     z.avail_in = uInt(compressed.size());
     int rc = Z_OK;
-    while (rc == Z_OK) {
+    while (rc == Z_OK && total <= limit) {
         z.next_out = out.data();
         z.avail_out = uInt(out.size());
         rc = inflate(&z, Z_NO_FLUSH);
         total += out.size() - z.avail_out;
-        if (total > limit) rc = Z_BUF_ERROR;
-        if (rc == Z_BUF_ERROR && z.avail_in == 0 && total <= limit) break;  // cut short
     }
     inflateEnd(&z);
     if (total > limit) return "the image data inflates beyond its size";
-    if (rc != Z_STREAM_END && rc != Z_BUF_ERROR) return "the image data is damaged";
+    if (rc == Z_BUF_ERROR) return "the image data is cut short";
+    if (rc != Z_STREAM_END) return "the image data is damaged";
     return nullptr;
 }
 

@@ -174,6 +174,80 @@ TEST(Heightmaps, DamagedOrOversizedImagesAreRefusedWithAReason) {
     }
 }
 
+// A PNG rebuilt from chunks (type, data); the checksums are left zero, which stb ignores.
+std::string Png(const std::vector<std::pair<std::string, std::string>>& chunks) {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    for (const auto& [type, data] : chunks) {
+        const uint32_t n = uint32_t(data.size());
+        png += {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+        png += type + data + std::string(4, '\0');
+    }
+    return png;
+}
+
+// The chunks of a PNG, in order.
+std::vector<std::pair<std::string, std::string>> Chunks(const std::string& png) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t n = uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+                           uint32_t(uint8_t(png[at + 2])) << 8 | uint8_t(png[at + 3]);
+        out.emplace_back(png.substr(at + 4, 4), png.substr(at + 8, n));
+        at += 12 + n;
+    }
+    return out;
+}
+
+// stb's inflater reads zeros past the end of the image data it was given, so a stream cut
+// short can grow its buffer to gigabytes from a hundred-byte file: such images are refused
+// before stb sees them, whatever the chunks around them claim.
+TEST(Heightmaps, ImagesStbWouldReadPastTheirEndAreRefusedBeforeDecoding) {
+    std::string header, data;
+    for (const auto& [type, bytes] : Chunks(ReadFixture("ramp-rgb.png"))) {
+        if (type == "IHDR") header = bytes;
+        if (type == "IDAT") data += bytes;
+    }
+    ASSERT_FALSE(header.empty());
+    ASSERT_GT(data.size(), 8u);
+    const std::string head = data.substr(0, data.size() / 2), rest = data.substr(data.size() / 2);
+    const std::string found =
+        ReadFixture("../fuzz/heightmap/oom-673a3a50f9c000361b6072f04e86325c23abd298");
+    const std::string found2 =
+        ReadFixture("../fuzz/heightmap/oom-f89d36a9a8a377eef549472f4df1f834cc8d9c5d");
+    ASSERT_FALSE(found.empty() || found2.empty());
+    const struct {
+        const char* name;
+        std::string png;
+        const char* why;
+    } cases[] = {
+        {"whole", Png({{"IHDR", header}, {"IDAT", data}, {"IEND", ""}}), nullptr},
+        {"split over two chunks",
+         Png({{"IHDR", header}, {"IDAT", head}, {"IDAT", rest}, {"IEND", ""}}), nullptr},
+        {"cut short", Png({{"IHDR", header}, {"IDAT", head}, {"IEND", ""}}), "cut short"},
+        {"rest after the end",
+         Png({{"IHDR", header}, {"IDAT", head}, {"IEND", ""}, {"IDAT", rest}}), "cut short"},
+        {"header not first", Png({{"tEXt", "a"}, {"IHDR", header}, {"IDAT", data}, {"IEND", ""}}),
+         "not its first chunk"},
+        {"no end", Png({{"IHDR", header}, {"IDAT", data}}), "cut short"},
+        {"a last chunk claiming a gigabyte",
+         Png({{"IHDR", header}, {"IDAT", data}}) + std::string("\x40\0\0\0IDAT", 8), "cut short"},
+        {"found by fuzzing", found, "cut short"},
+        {"found by fuzzing again", found2, "cut short"},
+    };
+    for (const auto& c : cases) {
+        int w = 0, h = 0;
+        std::vector<float> heights;
+        std::string why;
+        const bool read = DecodeHeightmap(AsBytes(c.png), &w, &h, &heights, &why);
+        if (!c.why) {
+            EXPECT_TRUE(read) << c.name << ": " << why;
+            EXPECT_EQ(w, 4) << c.name;
+        } else {
+            EXPECT_FALSE(read) << c.name;
+            EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+        }
+    }
+}
+
 TEST(Heightmaps, AFolderOrFifoInTheImagesPlaceIsOneLineAndNoise) {
     TempDir dir;
     fs::create_directory(dir.path / "folder.png");
