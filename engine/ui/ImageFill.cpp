@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Assert.h"
+
 namespace engine {
 
 LinearFillOrigin LinearOriginOf(int number) {
@@ -48,6 +50,7 @@ glm::vec2 StartOf(RadialFillOrigin origin) {
         case RadialFillOrigin::Left:
             return {-1, 0};
     }
+    DEADGAZE_ASSERT(false, "a radial fill of no known origin");
     return {0, -1};
 }
 
