@@ -1,16 +1,14 @@
 #include "app/Play.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "app/Signals.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Clock.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-#include "engine/input/SdlInput.h"
 #include "engine/links/Links.h"
 #include "engine/loading/SceneLoader.h"
 #include "engine/render/RenderTarget.h"
@@ -94,19 +92,12 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
     // Fixed frames and no one watching: a loading screen's frame waits for its worker as long
     // as a real frame would last, so a load spans the frames it would on a screen.
     if (!window) world.Service<engine::SceneLoader>().paceSeconds = kFixedFrame;
-    Uint64 last = SDL_GetPerformanceCounter();
-    const double frequency = double(SDL_GetPerformanceFrequency());
-    bool open = true;
-    while (open && !StopSignal()) {
+    engine::FrameClock clock;
+    while (!StopSignal()) {
         float dt = kFixedFrame;
         if (window) {
-            open = window->PumpEvents([&](const SDL_Event& e) {
-                engine::FeedSdlEvent(input, e, target.width(), target.height());
-            });
-            if (!open) break;
-            Uint64 now = SDL_GetPerformanceCounter();
-            dt = float(double(now - last) / frequency);  // the world clamps long frames
-            last = now;
+            if (window->PumpEvents(input).closed) break;
+            dt = float(clock.Lap());  // the world clamps long frames
             mouse.Follow(world);
             if (input.GetKeyDown("c")) world.Service<engine::XR>().Recenter();
         }
@@ -158,7 +149,7 @@ int Play(engine::World& world, const PlayOptions& o) {
         }
         world.log().Write("no window (" + error + "): playing headless");
     }
-    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    engine::SelectHeadlessVideo();
     engine::SelectNullAudioDriver();  // headless: the sound plays to no device, in step
     auto target = engine::OffscreenTarget::Create(o.width, o.height, &error);
     if (!target) {

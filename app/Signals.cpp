@@ -1,6 +1,5 @@
 #include "app/Signals.h"
 
-#include <SDL_hints.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -19,7 +18,6 @@ void OnStop(int signal) {
 }  // namespace
 
 void InstallStopSignals() {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     struct sigaction action {};
     action.sa_handler = OnStop;
     sigemptyset(&action.sa_mask);

@@ -6,8 +6,8 @@
 
 namespace app {
 
-// Installs the handlers, and keeps SDL from installing its own (which turn the signals into
-// quit events that a headless loop never reads).
+// Installs the handlers. (The engine's window never installs handlers of its own, which would
+// turn the signals into quit events that a headless loop never reads.)
 void InstallStopSignals();
 // The signal that asked the program to stop, or 0.
 int StopSignal();

@@ -1,9 +1,6 @@
-set(nav_bench_sources nav/ChaseBench.cpp nav/MeshBuildBench.cpp common/AllocationCount.cpp)
-set(nav_bench_libs engine_nav engine_terrain)
-# With the physics module: the chase with each agent's trigger against the player's and a ray
-# per physics step.
-if(TARGET engine_physics)
-  list(APPEND nav_bench_sources nav/ChasePhysicsBench.cpp)
-  list(APPEND nav_bench_libs engine_physics)
-endif()
-deadgaze_add_bench(bench_nav SOURCES ${nav_bench_sources} LIBS ${nav_bench_libs})
+# The chase on the navigation alone, the chase with each agent's trigger against the player's
+# and a ray per physics step, and the mesh's build.
+deadgaze_add_bench(bench_nav
+  SOURCES nav/ChaseBench.cpp nav/ChasePhysicsBench.cpp nav/MeshBuildBench.cpp
+    common/AllocationCount.cpp
+  LIBS engine_nav engine_terrain engine_physics)

@@ -1,6 +1,4 @@
 # The zombies' own per-frame cost on the chase workload, with their strike volumes and the
-# player's trigger (so it needs the physics module).
-if(TARGET engine_physics)
-  deadgaze_add_bench(bench_zombies SOURCES zombies/ZombieBench.cpp common/AllocationCount.cpp
-                     LIBS game)
-endif()
+# player's trigger.
+deadgaze_add_bench(bench_zombies SOURCES zombies/ZombieBench.cpp common/AllocationCount.cpp
+                   LIBS game)

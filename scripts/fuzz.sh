@@ -8,6 +8,7 @@
 # from then on; the run then fails. The last lines say how many inputs each target ran.
 # DEADGAZE_FUZZ_SEED fixes the fuzzers' random seed (the tests do, so that a run on a slower
 # machine tries a prefix of what a run elsewhere tried); unset or 0, each run picks its own.
+# DEADGAZE_WERROR=ON (as scripts/test.sh sets it) builds with warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-300}"
@@ -24,6 +25,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" \
   -DCMAKE_CXX_FLAGS=-gline-tables-only -DCMAKE_C_FLAGS=-gline-tables-only \
   -DDEADGAZE_FUZZ=ON -DDEADGAZE_SANITIZE=ON -DDEADGAZE_TESTS=OFF -DDEADGAZE_BENCH=OFF \
+  -DDEADGAZE_WERROR="${DEADGAZE_WERROR:-OFF}" \
   >"$build.configure.log" 2>&1 || {
   cat "$build.configure.log" >&2
   exit 1

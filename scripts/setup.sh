@@ -3,16 +3,23 @@
 # is missing, asks no questions, and can be run again at any time.
 set -euo pipefail
 
+# Each line names what uses it.
 packages=(
-  build-essential cmake pkg-config
-  libbullet-dev librecast-dev
-  libsdl2-dev libepoxy-dev libegl-dev libgles-dev libgl-dev libgl1-mesa-dri libegl-mesa0
-  libstb-dev libfreetype-dev libvorbis-dev libopenal-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
-  libsqlite3-dev nlohmann-json3-dev libglm-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-dev
-  fonts-dejavu-core
-  dpkg-dev file
+  build-essential cmake pkg-config # the build
+  libbullet-dev                    # engine/physics
+  librecast-dev                    # engine/nav
+  libsdl2-dev libepoxy-dev         # engine/render: the window, the GL context, GL calls
+  libegl1 libgl1 libgles2 libegl-mesa0 libgl1-mesa-dri # GL at run time, headless included (tests)
+  libstb-dev zlib1g-dev            # engine/terrain, engine/render, tools: PNG files
+  libfreetype-dev                  # engine/render: text
+  libopenal-dev libvorbis-dev      # engine/audio
+  libcurl4-openssl-dev libssl-dev libcpp-httplib-dev # engine/bundles
+  libsqlite3-dev                   # engine/store
+  nlohmann-json3-dev libglm-dev    # engine/core
+  libgtest-dev libgmock-dev        # tests
+  libbenchmark-dev                 # bench
+  clang libclang-rt-dev            # scripts/fuzz.sh: libFuzzer
+  dpkg-dev file                    # the Debian package (CPack's dependency scan)
 )
 
 missing=()

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once in a plain build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Any failure or sanitizer report fails the run.
+# UndefinedBehaviorSanitizer. Every build here treats warnings as errors. Any failure,
+# warning or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs="${DEADGAZE_JOBS:-$(nproc)}"
+export DEADGAZE_WERROR=ON  # scripts/fuzz.sh reads it too
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ALSOFT_LOGLEVEL=0
 
 echo "test: plain build"
 mkdir -p out
-scripts/build.sh out/build
+scripts/build.sh out/build -DDEADGAZE_WERROR=ON
 ctest --test-dir out/build --output-on-failure -j "$jobs"
 
 echo "test: package"
@@ -20,7 +22,7 @@ scripts/test-package.sh out/build
 # some minutes each under the sanitizers); the plain pass runs it, and one whole run per rig
 # runs in both.
 echo "test: sanitizer build"
-scripts/build.sh out/build-asan -DDEADGAZE_SANITIZE=ON -DDEADGAZE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+scripts/build.sh out/build-asan -DDEADGAZE_WERROR=ON -DDEADGAZE_SANITIZE=ON -DDEADGAZE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir out/build-asan --output-on-failure -j "$jobs" -LE seeds
 echo "test: fuzzing"

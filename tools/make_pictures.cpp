@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kW = 256, kH = 128;
-constexpr double kPi = 3.14159265358979323846;
 
 struct Rgb {
     double r, g, b;

@@ -31,11 +31,8 @@ void BM_ChaseNavigation(benchmark::State& state) {
     static const chase::Workload work = chase::Load("hills");
     for (auto _ : state) {
         World world;
-        chase::ChaseDriver* driver = chase::Spawn(world, work, int(state.range(0)));
-        if (!driver) {
-            state.SkipWithError("no navigation mesh");
-            return;
-        }
+        chase::ChaseDriver* driver = chase::SpawnOrSkip(world, work, int(state.range(0)), state);
+        if (!driver) return;
         auto& trigger = world.CreateObject("Trigger").AddComponent<DistanceTrigger>();
         trigger.driver = driver;
         trigger.inside.reserve(driver->agents.size());
@@ -44,13 +41,6 @@ void BM_ChaseNavigation(benchmark::State& state) {
         state.counters["exits"] = double(trigger.exits);
     }
 }
-BENCHMARK(BM_ChaseNavigation)
-    ->Arg(50)
-    ->Arg(100)
-    ->Arg(200)
-    ->Arg(400)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChaseNavigation)->Apply(chase::ChaseRuns);
 
 }  // namespace

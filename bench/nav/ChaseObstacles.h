@@ -1,12 +1,16 @@
-// The chase workload's static world for the benchmarks that run physics too: the obstacles as
-// static box colliders marked for the navigation mesh, and the ground as a terrain with its
-// collider, so that rays and bodies meet it.
+// The chase workload's physics for the benchmarks that run physics too: the obstacles as
+// static box colliders marked for the navigation mesh, the ground as a terrain with its
+// collider, so that rays and bodies meet it, and the chasers' bodies.
 #pragma once
 
 #include <algorithm>
 
-#include "ChaseScene.h"
+#include "ChaseWorkload.h"
+#include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/physics/TerrainCollider.h"
 #include "engine/terrain/Terrain.h"
 
@@ -24,7 +28,7 @@ inline void AddObstacleColliders(engine::World& world, const Workload& work) {
 
 // The ground grid of the workload as a terrain: the same vertices, each cell split along the
 // same diagonal. Flat ground still gets a unit of height range, all of it at the middle.
-inline void AddGround(engine::World& world, const Workload& work) {
+inline engine::Terrain& AddGround(engine::World& world, const Workload& work) {
     const int n = int(work.size / work.cell) + 1;
     const float range = std::max(2.f * std::abs(work.amplitude), 1.f);
     engine::GameObject& o = world.CreateObject("Ground");
@@ -39,6 +43,26 @@ inline void AddGround(engine::World& world, const Workload& work) {
         }
     terrain.SetHeights(n, std::move(heights));
     o.AddComponent<engine::TerrainCollider>();
+    return terrain;
+}
+
+// A chaser's body: a capsule standing on the object's origin and a trigger sphere of radius
+// `sense` round its middle, on a kinematic body (or, with `kinematic` false, on none).
+inline void AddChaserBody(engine::GameObject& o, float radius, float height, float sense,
+                          bool kinematic = true) {
+    if (kinematic) {
+        engine::Rigidbody& body = o.AddComponent<engine::Rigidbody>();
+        body.isKinematic = true;
+        body.useGravity = false;
+    }
+    engine::CapsuleCollider& capsule = o.AddComponent<engine::CapsuleCollider>();
+    capsule.radius = radius;
+    capsule.height = height;
+    capsule.center = {0, height / 2, 0};
+    engine::SphereCollider& sphere = o.AddComponent<engine::SphereCollider>();
+    sphere.radius = sense;
+    sphere.center = {0, height / 2, 0};
+    sphere.SetTrigger(true);
 }
 
 }  // namespace chase

@@ -8,11 +8,7 @@
 // something, and the touching pairs after the last step.
 #include "ChaseObstacles.h"
 #include "ChaseScene.h"
-#include "engine/physics/BoxCollider.h"
-#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/PhysicsScene.h"
-#include "engine/physics/Rigidbody.h"
-#include "engine/physics/SphereCollider.h"
 
 using namespace engine;
 
@@ -36,20 +32,6 @@ struct PlayerSensor : Behaviour {
     }
 };
 
-void AddBody(GameObject& o, float radius, float height, float sense) {
-    Rigidbody& body = o.AddComponent<Rigidbody>();
-    body.isKinematic = true;
-    body.useGravity = false;
-    CapsuleCollider& capsule = o.AddComponent<CapsuleCollider>();
-    capsule.radius = radius;
-    capsule.height = height;
-    capsule.center = {0, height / 2, 0};
-    SphereCollider& sphere = o.AddComponent<SphereCollider>();
-    sphere.radius = sense;
-    sphere.center = {0, height / 2, 0};
-    sphere.SetTrigger(true);
-}
-
 const chase::Workload& Variant(const std::string& name) {
     static const chase::Workload hills = chase::Load("hills");
     if (name == "hills") return hills;
@@ -61,19 +43,16 @@ void BM_ChaseNavigationAndPhysics(benchmark::State& state, const char* variant) 
     const chase::Workload& work = Variant(variant);
     for (auto _ : state) {
         World world;
-        chase::ChaseDriver* driver = chase::Spawn(world, work, int(state.range(0)));
-        if (!driver) {
-            state.SkipWithError("no navigation mesh");
-            return;
-        }
+        chase::ChaseDriver* driver = chase::SpawnOrSkip(world, work, int(state.range(0)), state);
+        if (!driver) return;
         chase::AddObstacleColliders(world, work);
         chase::AddGround(world, work);
         const float r = work.doc["agent_capsule"]["radius"].get<float>();
         const float h = work.doc["agent_capsule"]["height"].get<float>();
         const float sense = work.doc["agent_sense_radius"].get<float>();
-        for (NavAgent* a : driver->agents) AddBody(a->gameObject(), r, h, sense);
+        for (NavAgent* a : driver->agents) chase::AddChaserBody(a->gameObject(), r, h, sense);
         GameObject& player = driver->player->gameObject();
-        AddBody(player, 0.5f, 2.f, work.doc["player_trigger_radius"].get<float>());
+        chase::AddChaserBody(player, 0.5f, 2.f, work.doc["player_trigger_radius"].get<float>());
         player.GetComponent<CapsuleCollider>()->center = {0, 0, 0};
         player.GetComponent<SphereCollider>()->center = {0, 0, 0};
         auto& sensor = player.AddComponent<PlayerSensor>();
@@ -86,21 +65,7 @@ void BM_ChaseNavigationAndPhysics(benchmark::State& state, const char* variant) 
     }
 }
 
-BENCHMARK_CAPTURE(BM_ChaseNavigationAndPhysics, hills, "hills")
-    ->Arg(50)
-    ->Arg(100)
-    ->Arg(200)
-    ->Arg(400)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ChaseNavigationAndPhysics, flat, "flat")
-    ->Arg(50)
-    ->Arg(100)
-    ->Arg(200)
-    ->Arg(400)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChaseNavigationAndPhysics, hills, "hills")->Apply(chase::ChaseRuns);
+BENCHMARK_CAPTURE(BM_ChaseNavigationAndPhysics, flat, "flat")->Apply(chase::ChaseRuns);
 
 }  // namespace

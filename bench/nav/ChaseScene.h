@@ -78,6 +78,20 @@ inline ChaseDriver* Spawn(engine::World& world, const Workload& work, int n) {
     return &driver;
 }
 
+// Spawn for a benchmark: null, with the benchmark marked skipped, when the mesh cannot be made.
+inline ChaseDriver* SpawnOrSkip(engine::World& world, const Workload& work, int n,
+                                benchmark::State& state) {
+    ChaseDriver* driver = Spawn(world, work, n);
+    if (!driver) state.SkipWithError("no navigation mesh");
+    return driver;
+}
+
+// The crowds every chase benchmark runs, one measured run each, timed by the run itself.
+inline void ChaseRuns(benchmark::internal::Benchmark* b) {
+    b->Arg(50)->Arg(100)->Arg(200)->Arg(400);
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 // Runs the warm-up and the measured frames and reports their figures.
 inline void Measure(engine::World& world, benchmark::State& state) {
     const float dt = 1.f / 60;

@@ -7,43 +7,15 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
+#include "../nav/ChaseObstacles.h"
 #include "engine/core/World.h"
-#include "engine/physics/BoxCollider.h"
-#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/PhysicsScene.h"
-#include "engine/physics/Rigidbody.h"
-#include "engine/physics/SphereCollider.h"
-#include "engine/physics/TerrainCollider.h"
 #include "engine/terrain/Terrain.h"
 
 using namespace engine;
 
 namespace {
-
-struct Chase {
-    nlohmann::json doc;
-    nlohmann::json variant;
-    float amplitude, hill, size, cell;
-    float Height(float x, float z) const {
-        const float k = 2.f * 3.14159265358979f / hill;
-        return amplitude * std::sin(k * x) * std::sin(k * z);
-    }
-};
-
-Chase Load(const char* variant) {
-    Chase c;
-    std::ifstream in(std::string(DEADGAZE_WORKLOAD_DIR) + "/chase-workload.json");
-    c.doc = nlohmann::json::parse(in);
-    c.variant = c.doc["variants"][variant];
-    c.amplitude = c.variant["amplitude"].get<float>();
-    c.hill = c.doc["hill_len"].get<float>();
-    c.size = c.doc["size"].get<float>();
-    c.cell = c.doc["grid_cell"].get<float>();
-    return c;
-}
 
 struct Player : Behaviour {
     float ring = 30, speed = 3;
@@ -87,72 +59,34 @@ struct Agent : Behaviour {
     }
 };
 
-void AddBody(GameObject& o, float radius, float height, float sense, bool kinematic) {
-    if (kinematic) {
-        Rigidbody& body = o.AddComponent<Rigidbody>();
-        body.isKinematic = true;
-        body.useGravity = false;
-    }
-    CapsuleCollider& capsule = o.AddComponent<CapsuleCollider>();
-    capsule.radius = radius;
-    capsule.height = height;
-    capsule.center = {0, height / 2, 0};
-    SphereCollider& sphere = o.AddComponent<SphereCollider>();
-    sphere.radius = sense;
-    sphere.center = {0, height / 2, 0};
-    sphere.SetTrigger(true);
-}
-
 void BM_TriggersAndRayPerStep(benchmark::State& state) {
-    static const Chase chase = Load("hills");
+    static const chase::Workload work = chase::Load("hills");
     const int agents = int(state.range(0));
     const bool kinematic = state.range(1) != 0;
 
     World world;
-    GameObject& groundObject = world.CreateObject("Ground");
-    const float half = chase.size / 2, a = chase.amplitude;
-    groundObject.transform().SetPosition({-half, -a, -half});
-    Terrain& ground = groundObject.AddComponent<Terrain>();
-    const int n = int(chase.size / chase.cell) + 1;
-    std::vector<float> heights;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            float x = -half + float(i) * chase.cell, z = -half + float(j) * chase.cell;
-            heights.push_back(a > 0 ? (chase.Height(x, z) + a) / (2 * a) : 0.0f);
-        }
-    ground.SetSize({chase.size, std::max(2 * a, 1e-3f), chase.size});
-    ground.SetHeights(n, heights);
-    groundObject.AddComponent<TerrainCollider>();
-
-    for (const auto& o : chase.variant["obstacles"]) {
-        float top = o["top"].get<float>(), bottom = o["centre"][1].get<float>() - 1;
-        GameObject& wall = world.CreateObject("Obstacle");
-        wall.transform().SetPosition(
-            {o["centre"][0].get<float>(), 0.5f * (top + bottom), o["centre"][2].get<float>()});
-        BoxCollider& box = wall.AddComponent<BoxCollider>();
-        box.size = {2 * o["half_extents"][0].get<float>(), top - bottom,
-                    2 * o["half_extents"][2].get<float>()};
-        box.navObstacle = true;
-    }
+    Terrain& ground = chase::AddGround(world, work);
+    chase::AddObstacleColliders(world, work);
 
     GameObject& playerObject = world.CreateObject("Player");
     playerObject.SetTag("Player");
-    AddBody(playerObject, 0.5f, 2, chase.doc["player_trigger_radius"].get<float>(), kinematic);
+    chase::AddChaserBody(playerObject, 0.5f, 2, work.doc["player_trigger_radius"].get<float>(),
+                         kinematic);
     Player& player = playerObject.AddComponent<Player>();
     player.ground = &ground;
-    player.ring = chase.doc["ring_radius"].get<float>();
-    player.speed = chase.doc["player_speed"].get<float>();
+    player.ring = work.doc["ring_radius"].get<float>();
+    player.speed = work.doc["player_speed"].get<float>();
 
     for (int i = 0; i < agents; ++i) {
-        const auto& spec = chase.variant["agents"][size_t(i)];
+        const chase::AgentSpec& spec = work.agents[size_t(i)];
         GameObject& o = world.CreateObject("Zombie");
         o.SetTag("Enemy");
-        glm::vec3 at(spec["x"].get<float>(), 0, spec["z"].get<float>());
+        glm::vec3 at(spec.x, 0, spec.z);
         at.y = ground.SampleHeight(at);
         o.transform().SetPosition(at);
-        AddBody(o, 0.4f, 1.8f, chase.doc["agent_sense_radius"].get<float>(), kinematic);
+        chase::AddChaserBody(o, 0.4f, 1.8f, work.doc["agent_sense_radius"].get<float>(), kinematic);
         Agent& agent = o.AddComponent<Agent>();
-        agent.speed = spec["speed"].get<float>();
+        agent.speed = spec.speed;
         // The disc grows with the crowd, so the density stays the same.
         float angle = 2.39996f * float(i), radius = 2 + 14 * std::sqrt(float(i) / 200.0f);
         agent.offset = radius * glm::vec3(std::cos(angle), 0, std::sin(angle));

@@ -135,15 +135,7 @@ void MakeZombie(GameObject& o, int i, Kind kind, GameObject& player, const chase
     for (const auto& c : clips) anim.AddClip(c);
     Voice(o);
     o.AddComponent<game::CameraShake>();
-    Kinematic(o);
-    auto& capsule = o.AddComponent<CapsuleCollider>();
-    capsule.radius = radius;
-    capsule.height = height;
-    capsule.center = {0, height / 2, 0};
-    auto& sense = o.AddComponent<SphereCollider>();
-    sense.radius = work.doc["agent_sense_radius"].get<float>();
-    sense.center = {0, height / 2, 0};
-    sense.SetTrigger(true);
+    chase::AddChaserBody(o, radius, height, work.doc["agent_sense_radius"].get<float>());
 
     auto& z = o.AddComponent<game::ZombieLogic>();
     auto& life = o.AddComponent<game::ZombieLife>();
@@ -197,11 +189,9 @@ void BM_ZombiesChase(benchmark::State& state) {
     for (auto _ : state) {
         World world;
         world.Service<AudioSystem>().UseDevice(std::make_unique<SilentDevice>());
-        chase::ChaseDriver* driver = chase::Spawn(world, work, 0);  // the mesh and the player
-        if (!driver) {
-            state.SkipWithError("no navigation mesh");
-            return;
-        }
+        chase::ChaseDriver* driver =
+            chase::SpawnOrSkip(world, work, 0, state);  // the mesh and the player
+        if (!driver) return;
         chase::AddObstacleColliders(world, work);
         chase::AddGround(world, work);
         GameObject& player = driver->player->gameObject();
@@ -261,11 +251,8 @@ void BM_ZombiesChase(benchmark::State& state) {
             std::sort(v.begin(), v.end());
             return v[v.size() / 2];
         };
-        double total = 0, behaviours = 0;
-        for (size_t i = 0; i < frameMs.size(); ++i) {
-            total += frameMs[i];
-            behaviours += behaviourMs[i];
-        }
+        double behaviours = 0;
+        for (double ms : behaviourMs) behaviours += ms;
         state.SetIterationTime(behaviours / 1000.0);
         state.counters["behaviours_ms"] = median(behaviourMs);
         state.counters["behaviours_mean_ms"] = behaviours / 600;
@@ -277,14 +264,7 @@ void BM_ZombiesChase(benchmark::State& state) {
         state.counters["faults"] = world.faultCount();
     }
 }
-BENCHMARK(BM_ZombiesChase)
-    ->Arg(50)
-    ->Arg(100)
-    ->Arg(200)
-    ->Arg(400)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZombiesChase)->Apply(chase::ChaseRuns);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -1,9 +1,10 @@
 // The player's input for one frame: named axes, keys by name, the primary pointer.
 //
-// Events arrive between frames, from the platform (SDL events, see SdlInput.h) or from a
-// script (tests and the autoplay bot), and are latched when the frame's input phase begins:
-// GetKeyDown is true in exactly the frame after the key went down, GetKey while it is held,
-// GetKeyUp in the frame after it went up. Events pushed during a frame count from the next.
+// Events arrive between frames, from the platform (the window pumps them in, see
+// engine/render/RenderTarget.h) or from a script (tests and the autoplay bot), and are latched
+// when the frame's input phase begins: GetKeyDown is true in exactly the frame after the key
+// went down, GetKey while it is held, GetKeyUp in the frame after it went up. Events pushed
+// during a frame count from the next.
 //
 // Axes: "Horizontal" (a/d, left/right arrows, the pad's stick x) and "Vertical" (s/w,
 // down/up arrows, stick y) run from -1 to 1. The keys are smoothed: the value moves toward

@@ -2,20 +2,15 @@
 
 #include "engine/core/World.h"
 
-#if DEADGAZE_NAV_TERRAIN
-#include "engine/terrain/Terrain.h"
-#endif
-#if DEADGAZE_NAV_PHYSICS
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
-#endif
+#include "engine/terrain/Terrain.h"
 
 namespace engine {
 
 namespace {
 
-void AddTerrain([[maybe_unused]] World& world, [[maybe_unused]] NavGeometry& g) {
-#if DEADGAZE_NAV_TERRAIN
+void AddTerrain(World& world, NavGeometry& g) {
     const Terrain* terrain = Terrain::Active(world);
     if (!terrain) return;
     const int n = terrain->resolution();
@@ -29,11 +24,9 @@ void AddTerrain([[maybe_unused]] World& world, [[maybe_unused]] NavGeometry& g) 
             int a = j * n + i, b = a + 1, c = a + n + 1, d = a + n;
             g.triangles.insert(g.triangles.end(), {a, b, c, a, c, d});
         }
-#endif
 }
 
-void AddObstacles([[maybe_unused]] World& world, [[maybe_unused]] NavGeometry& g) {
-#if DEADGAZE_NAV_PHYSICS
+void AddObstacles(World& world, NavGeometry& g) {
     for (BoxCollider* box : world.FindObjectsOfType<BoxCollider>()) {
         if (!box->navObstacle || box->isTrigger() || !box->enabled()) continue;
         // A box on a moving body cannot be a fixed hole in the mesh.
@@ -45,7 +38,6 @@ void AddObstacles([[maybe_unused]] World& world, [[maybe_unused]] NavGeometry& g
         b.rotation = t.rotation();
         g.boxes.push_back(b);
     }
-#endif
 }
 
 }  // namespace
@@ -57,20 +49,12 @@ NavGeometry GatherSceneGeometry(World& world) {
     return g;
 }
 
-const Terrain* ActiveTerrain([[maybe_unused]] World& world) {
-#if DEADGAZE_NAV_TERRAIN
+const Terrain* ActiveTerrain(World& world) {
     return Terrain::Active(world);
-#else
-    return nullptr;
-#endif
 }
 
-float TerrainHeight([[maybe_unused]] const Terrain& terrain, glm::vec3 p) {
-#if DEADGAZE_NAV_TERRAIN
+float TerrainHeight(const Terrain& terrain, glm::vec3 p) {
     return terrain.SampleHeight(p);
-#else
-    return p.y;
-#endif
 }
 
 }  // namespace engine

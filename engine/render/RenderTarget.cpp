@@ -9,9 +9,11 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
-#include <cstring>
 
+#include "engine/input/Input.h"
 #include "engine/render/Gpu.h"
 #include "engine/render/Renderer.h"
 
@@ -34,6 +36,9 @@ bool StartSdlVideo(std::string* error) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && !std::getenv("SDL_VIDEODRIVER") &&
         !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");  // headless: EGL without a display
+    // SIGINT and SIGTERM are the program's: SDL's own handlers would turn them into quit
+    // events, which a headless loop never reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = std::string("cannot start SDL video: ") + SDL_GetError();
         return false;
@@ -207,6 +212,93 @@ bool RenderTarget::Screenshot(const std::string& path, std::string* error) {
 
 // ---- Window ---------------------------------------------------------------------------
 
+namespace {
+
+// SDL's key names lower-cased are the input's ("Left Shift" is "left shift"); the phone's
+// back button is the escape key, as players expect.
+std::string KeyName(SDL_Keycode key) {
+    if (key == SDLK_AC_BACK) return "escape";
+    std::string name = SDL_GetKeyName(key);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return name;
+}
+
+int MouseButton(Uint8 sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
+// A stick's value with a dead zone around its rest position.
+float Stick(Sint16 raw) {
+    constexpr float kDeadZone = 0.19f;
+    float v = std::clamp(float(raw) / 32767.f, -1.f, 1.f);
+    return std::abs(v) < kDeadZone ? 0.f : v;
+}
+
+// Hands one SDL event to the input, if it is input (keys, mouse, touch, game pad). The window
+// size turns SDL's top-left pixel coordinates (and the touch's 0..1 coordinates) into the
+// input's bottom-left pixels.
+void FeedInput(Input& input, const SDL_Event& e, int width, int height) {
+    using T = InputEvent::Type;
+    const float h = float(height);
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.key.repeat) return;
+            std::string name = KeyName(e.key.keysym.sym);
+            if (!Input::IsKeyName(name)) return;
+            input.Push(InputEvent::Key(e.type == SDL_KEYDOWN, name));
+            return;
+        }
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) return;  // the touch events count
+            input.Push(InputEvent::MouseMove({float(e.motion.xrel), -float(e.motion.yrel)}));
+            // The movement also moved the position: set it where SDL says it is.
+            input.Push(InputEvent::MouseTo({float(e.motion.x), h - float(e.motion.y)}));
+            return;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) return;
+            int b = MouseButton(e.button.button);
+            if (b < 0) return;
+            input.Push(InputEvent::MouseTo({float(e.button.x), h - float(e.button.y)}));
+            input.Push(InputEvent::MouseButton(e.type == SDL_MOUSEBUTTONDOWN, b));
+            return;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            glm::vec2 at{e.tfinger.x * float(width), (1.f - e.tfinger.y) * h};
+            T type = e.type == SDL_FINGERDOWN ? T::TouchDown
+                     : e.type == SDL_FINGERUP ? T::TouchUp
+                                              : T::TouchMove;
+            if (type == T::TouchUp)
+                input.Push(InputEvent::Touch(T::TouchMove, at, e.tfinger.fingerId));
+            input.Push(InputEvent::Touch(type, at, e.tfinger.fingerId));
+            return;
+        }
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                input.Push(InputEvent::AxisValue("Horizontal", Stick(e.caxis.value)));
+            else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)  // SDL's y grows downward
+                input.Push(InputEvent::AxisValue("Vertical", -Stick(e.caxis.value)));
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string* error) {
     std::unique_ptr<Window> w(new Window());
     if (!w->CreateContext(true, o.width, o.height, o.title, o.fullscreen, error)) return nullptr;
@@ -220,20 +312,21 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string* error)
 
 Window::~Window() = default;
 
-bool Window::PumpEvents(const std::function<void(const SDL_Event&)>& onEvent) {
-    bool open = true;
+WindowEvents Window::PumpEvents(Input& input) {
+    WindowEvents events;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_QUIT) open = false;
+        if (e.type == SDL_QUIT) events.closed = true;
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             int dw = 0, dh = 0;
             SDL_GL_GetDrawableSize(gl_->window, &dw, &dh);
             width_ = std::max(dw, 1);
             height_ = std::max(dh, 1);
+            events.resized = true;
         }
-        if (onEvent) onEvent(e);
+        FeedInput(input, e, width_, height_);
     }
-    return open;
+    return events;
 }
 
 void Window::SetMouseCaptured(bool captured) {
@@ -245,6 +338,10 @@ void Window::Present() {
 }
 
 // ---- OffscreenTarget ------------------------------------------------------------------
+
+void SelectHeadlessVideo() {
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
 
 std::unique_ptr<OffscreenTarget> OffscreenTarget::Create(int width, int height,
                                                          std::string* error) {

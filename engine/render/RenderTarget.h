@@ -6,20 +6,21 @@
 //
 //   auto window = engine::Window::Open({1280, 720, "deadgaze"}, &error);
 //   world.Service<engine::Renderer>().Attach(window.get());
-//   while (window->PumpEvents([&](const SDL_Event& e) { FeedSdlEvent(input, e, w, h); })) {
-//       world.Tick(dt);
+//   engine::FrameClock clock;
+//   while (!window->PumpEvents(world.Service<engine::Input>()).closed) {
+//       world.Tick(float(clock.Lap()));
 //       if (wantShot) window->Screenshot("shots/0001.png");
 //       window->Present();
 //   }
+//
+// The platform stays behind these types: no header of the engine names a type of SDL, and the
+// window turns SDL's events into the input module's events itself.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-union SDL_Event;
 
 namespace engine {
 
@@ -28,6 +29,7 @@ struct GpuResources;
 struct GlContext;
 }  // namespace render_detail
 
+class Input;
 class Renderer;
 
 struct Rgba {
@@ -83,14 +85,21 @@ struct WindowOptions {
     bool vsync = true;
 };
 
+// What one PumpEvents found besides input.
+struct WindowEvents {
+    bool closed = false;   // the player closed the window, or the system asked the program to quit
+    bool resized = false;  // the drawable changed size: width() and height() give the new one
+};
+
 class Window : public RenderTarget {
   public:
     // Null with the reason when there is no display or no GL 3.3.
     static std::unique_ptr<Window> Open(const WindowOptions& options, std::string* error);
     ~Window() override;
 
-    // Hands every pending event to `onEvent`; false once the window has been closed.
-    bool PumpEvents(const std::function<void(const SDL_Event&)>& onEvent);
+    // Takes every pending event: keys, mouse, touches and the pad's stick go to `input` (for
+    // its next frame, in the input's bottom-left pixels), and what else happened comes back.
+    WindowEvents PumpEvents(Input& input);
     // Captured, the mouse is hidden and reports relative motion (mouse look).
     void SetMouseCaptured(bool captured);
     unsigned framebuffer() const override { return 0; }
@@ -99,6 +108,11 @@ class Window : public RenderTarget {
   private:
     Window() = default;
 };
+
+// Makes the targets opened from now on draw without a display (SDL's offscreen video driver,
+// EGL) even where there is one, unless the SDL_VIDEODRIVER variable names a driver. Call it
+// before the first target opens; the headless runs do.
+void SelectHeadlessVideo();
 
 class OffscreenTarget : public RenderTarget {
   public:

@@ -30,9 +30,7 @@
 #include "engine/ui/Text.h"
 #include "engine/xr/XR.h"
 
-#if DEADGAZE_RENDER_TERRAIN
 #include "engine/terrain/Terrain.h"
-#endif
 
 namespace engine {
 
@@ -654,7 +652,6 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
     glDepthMask(GL_TRUE);
 }
 
-#if DEADGAZE_RENDER_TERRAIN
 // The ground in square chunks, so the frustum keeps only the ones in view; normals from the
 // neighbouring heights. Rebuilt when the terrain's heights or size change.
 void Renderer::BuildTerrainChunks(const Terrain& t) {
@@ -712,9 +709,6 @@ void Renderer::DrawTerrain(Frame& f, int eye) {
     }
     DrawItems(f, eye, items, false);
 }
-#else
-void Renderer::DrawTerrain(Frame&, int) {}
-#endif
 
 void Renderer::DrawParticles(Frame& f, int eye) {
     GpuResources& g = *f.g;

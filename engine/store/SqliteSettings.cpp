@@ -99,13 +99,15 @@ SqliteSettings::Fault SqliteSettings::SetupReadOnly(std::string& reason) {
 
 // Checks the file and copies every setting into the mirror.
 SqliteSettings::Fault SqliteSettings::ReadAll(std::string& reason) {
-    auto failed = [&](int rc) {
-        reason = sqlite3_errmsg(db_);
-        return IsBadFile(rc) ? Fault::NotADatabase : Fault::CannotWrite;
-    };
+    Fault fault = CheckFile(reason);
+    return fault == Fault::None ? CopyIntoMirror(reason) : fault;
+}
+
+// A truncated or scribbled file often opens fine and fails only when a page is read.
+SqliteSettings::Fault SqliteSettings::CheckFile(std::string& reason) {
     sqlite3_stmt* check = nullptr;
     int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
-    if (rc != SQLITE_OK) return failed(rc);
+    if (rc != SQLITE_OK) return Failed(rc, reason);
     bool ok = true;
     while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
         auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
@@ -115,10 +117,14 @@ SqliteSettings::Fault SqliteSettings::ReadAll(std::string& reason) {
         }
     }
     sqlite3_finalize(check);
-    if (rc != SQLITE_DONE) return failed(rc);
-    if (!ok) return Fault::NotADatabase;
+    if (rc != SQLITE_DONE) return Failed(rc, reason);
+    return ok ? Fault::None : Fault::NotADatabase;
+}
+
+SqliteSettings::Fault SqliteSettings::CopyIntoMirror(std::string& reason) {
     sqlite3_stmt* all = nullptr;
-    if ((rc = sqlite3_prepare_v2(db_, kReadAll, -1, &all, nullptr)) != SQLITE_OK) return failed(rc);
+    int rc = sqlite3_prepare_v2(db_, kReadAll, -1, &all, nullptr);
+    if (rc != SQLITE_OK) return Failed(rc, reason);
     while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
         auto* k = static_cast<const char*>(sqlite3_column_blob(all, 0));
         std::string key(k ? k : "", size_t(sqlite3_column_bytes(all, 0)));
@@ -129,23 +135,31 @@ SqliteSettings::Fault SqliteSettings::ReadAll(std::string& reason) {
             mirror_.SetFloat(key, float(sqlite3_column_double(all, 1)));
     }
     sqlite3_finalize(all);
-    if (rc != SQLITE_DONE) return failed(rc);
+    if (rc != SQLITE_DONE) return Failed(rc, reason);
     return Fault::None;
 }
 
+// What a failed step of opening says: the reason, and whether the file is unusable as a
+// store or only out of reach.
+SqliteSettings::Fault SqliteSettings::Failed(int rc, std::string& reason) {
+    reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    return IsBadFile(rc) ? Fault::NotADatabase : Fault::CannotWrite;
+}
+
 SqliteSettings::Fault SqliteSettings::Setup(std::string& reason) {
-    auto fail = [&](int rc, Fault kind) {
-        reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    auto failed = [&](int rc) {
+        Fault kind = Failed(rc, reason);
         Close();
         return kind;
-    };
-    auto failed = [&](int rc) {
-        return fail(rc, IsBadFile(rc) ? Fault::NotADatabase : Fault::CannotWrite);
     };
 
     int rc =
         sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, Fault::CannotWrite);
+    if (rc != SQLITE_OK) {
+        reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        Close();
+        return Fault::CannotWrite;
+    }
     sqlite3_extended_result_codes(db_, 1);
     // SQLite quietly opens a file it may not write read-only; that is a store we cannot use.
     if (sqlite3_db_readonly(db_, "main") == 1) {
@@ -163,23 +177,10 @@ SqliteSettings::Fault SqliteSettings::Setup(std::string& reason) {
                       nullptr, nullptr);
     if (rc != SQLITE_OK) return failed(rc);
 
-    // A truncated or scribbled file often opens fine and fails only when a page is read.
-    sqlite3_stmt* check = nullptr;
-    rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
-    if (rc != SQLITE_OK) return failed(rc);
-    bool ok = true;
-    while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
-        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-        if (!text || std::string_view(text) != "ok") {
-            ok = false;
-            reason = text ? text : "integrity check failed";
-        }
-    }
-    sqlite3_finalize(check);
-    if (rc != SQLITE_DONE) return failed(rc);
-    if (!ok) {
+    Fault fault = CheckFile(reason);
+    if (fault != Fault::None) {
         Close();
-        return Fault::NotADatabase;
+        return fault;
     }
 
     rc = sqlite3_exec(db_, kCreate, nullptr, nullptr, nullptr);
@@ -188,20 +189,9 @@ SqliteSettings::Fault SqliteSettings::Setup(std::string& reason) {
     if ((rc = sqlite3_prepare_v2(db_, kWrite, -1, &write_, nullptr)) != SQLITE_OK)
         return failed(rc);
 
-    sqlite3_stmt* all = nullptr;
-    if ((rc = sqlite3_prepare_v2(db_, kReadAll, -1, &all, nullptr)) != SQLITE_OK) return failed(rc);
-    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
-        auto* k = static_cast<const char*>(sqlite3_column_blob(all, 0));
-        std::string key(k ? k : "", size_t(sqlite3_column_bytes(all, 0)));
-        int type = sqlite3_column_type(all, 1);
-        if (type == SQLITE_INTEGER)
-            mirror_.SetInt(key, ClampToInt(sqlite3_column_int64(all, 1)));
-        else if (type == SQLITE_FLOAT)
-            mirror_.SetFloat(key, float(sqlite3_column_double(all, 1)));
-    }
-    sqlite3_finalize(all);
-    if (rc != SQLITE_DONE) return failed(rc);
-    return Fault::None;
+    fault = CopyIntoMirror(reason);
+    if (fault != Fault::None) Close();
+    return fault;
 }
 
 SqliteSettings::~SqliteSettings() {

@@ -62,6 +62,10 @@ class SqliteSettings : public Settings {
     Fault Setup(std::string& reason);
     Fault SetupReadOnly(std::string& reason);
     Fault ReadAll(std::string& reason);
+    // The steps both opening paths share; each leaves the file open when it fails.
+    Fault CheckFile(std::string& reason);
+    Fault CopyIntoMirror(std::string& reason);
+    Fault Failed(int rc, std::string& reason);
     std::optional<Value> Fetch(std::string_view key);
     void Store(std::string_view key, const Value& value);
     void GiveUpFile(const char* doing);

@@ -4,26 +4,19 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
-#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsScene.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Image.h"
 #include "game/foundation/SettingsKeys.h"
 #include "game/player/PlayerHealth.h"
+#include "game/player/Rifle.h"
 #include "game/zombies/ZombieLife.h"
 #include "game/zombies/ZombieLogic.h"
 
 namespace game {
 
 namespace {
-
-const engine::AudioClipRef& Entry(const std::vector<engine::AudioClipRef>& clips, size_t i,
-                                  const char* field) {
-    if (i >= clips.size())
-        throw engine::SceneFault(std::string(field) + " has no entry " + std::to_string(i));
-    return clips[i];
-}
 
 void Fill(const engine::ObjectRef& bar, int count, int scale) {
     bar->RequireComponent<engine::Image>().SetFillAmount((1.f / float(scale)) * float(count));
@@ -71,7 +64,7 @@ void MyShooting::FixedUpdate() {
 
     if (BulletsCount <= 0) {
         if (target.CompareTag("Enemy"))
-            Source().PlayOneShot(Entry(EnoughSound, 0, "EnoughSound"), 0.7f);
+            Source().PlayOneShot(ClipAt(EnoughSound, 0, "EnoughSound"), 0.7f);
         if (capacity >= 1 && magazinesCount >= 1 && !reloadingCheck_) {
             StartSequence(Reloaded());
             Source().PlayOneShot(ReloadingSound, 1.f);
@@ -82,7 +75,7 @@ void MyShooting::FixedUpdate() {
     gunEnabled = false;
     shooting();
     world().Instantiate(ExploBlood, hit->point, glm::quat(1, 0, 0, 0));
-    Source().PlayOneShot(AnyOf(BloodHits, "BloodHits"), 0.5f);
+    Source().PlayOneShot(AnyClip(world(), BloodHits, "BloodHits"), 0.5f);
     Hit(target);
 }
 
@@ -112,19 +105,8 @@ engine::Sequence MyShooting::Reloaded() {
 void MyShooting::shooting() {
     // The muzzle light flickers: lit once shots add up to 0.05 s of steps, out at 0.1 s.
     LitQueue += world().time().fixedDeltaTime;
-    if (LitQueue >= 0.05f) Lit->intensity = LightIntensity;
-    if (LitQueue >= 0.1f) {
-        Lit->intensity = 0;
-        LitQueue = 0;
-    }
-    Source().Play();
-    Source().PlayOneShot(AnyOf(BulletsFlyBy, "BulletsFlyBy"), 0.7f);
-    Flashes->Play();
-    BulletsCount -= 1;
-    if (BulletsCount <= 0) {
-        Source().PlayOneShot(Entry(EnoughSound, 1, "EnoughSound"), 1.f);
-        Lit->intensity = 0;
-    }
+    FlickerMuzzleLight(Lit, LightIntensity, LitQueue);
+    FireBullet(world(), Source(), Flashes, Lit, BulletsFlyBy, EnoughSound, BulletsCount);
     StartSequence("shootDelay");
 }
 
@@ -141,19 +123,11 @@ void MyShooting::LateUpdate() {
 
 // An axe that struck the body once passes through it for the rest of the play.
 void MyShooting::OnCollisionEnter(const engine::Collision& collision) {
-    if (!collision.gameObject || !collision.gameObject->CompareTag("Axe")) return;
-    world().Service<engine::PhysicsScene>().IgnoreCollision(*collision.collider,
-                                                            RequireComponent<engine::Collider>());
+    LetAxePass(*this, collision);
 }
 
 engine::AudioSource& MyShooting::Source() const {
     return RequireComponent<engine::AudioSource>();
-}
-
-const engine::AudioClipRef& MyShooting::AnyOf(const std::vector<engine::AudioClipRef>& clips,
-                                              const char* field) {
-    if (clips.empty()) throw engine::SceneFault(std::string(field) + " is empty");
-    return clips[size_t(world().random().Int(0, int(clips.size()) - 1))];
 }
 
 }  // namespace game

@@ -66,8 +66,6 @@ class MyShooting : public engine::Behaviour {
 
   private:
     engine::AudioSource& Source() const;  // the gun object's own: the shot sound
-    const engine::AudioClipRef& AnyOf(const std::vector<engine::AudioClipRef>& clips,
-                                      const char* field);
     void Hit(engine::GameObject& target);
     bool reloadingCheck_ = false;  // a reload is pending
 };

@@ -5,26 +5,15 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsScene.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/player/PlayerControl.h"
+#include "game/player/Rifle.h"
 #include "game/zombies/ZombieLife.h"
 #include "game/zombies/ZombieLogic.h"
 
 namespace game {
-
-namespace {
-
-const engine::AudioClipRef& Entry(const std::vector<engine::AudioClipRef>& clips, size_t i,
-                                  const char* field) {
-    if (i >= clips.size())
-        throw engine::SceneFault(std::string(field) + " has no entry " + std::to_string(i));
-    return clips[i];
-}
-
-}  // namespace
 
 void Shooting::Describe(engine::Type<Shooting>& t) {
     t.field("Light", &Shooting::Light);
@@ -57,7 +46,7 @@ void Shooting::Update() {
     engine::Input& input = world().Service<engine::Input>();
     const float dt = world().time().deltaTime;
     if (input.GetMouseButtonDown(0) && BulletsCount <= 0) {
-        Source().PlayOneShot(Entry(EnoughSound, 0, "EnoughSound"), 0.7f);
+        Source().PlayOneShot(ClipAt(EnoughSound, 0, "EnoughSound"), 0.7f);
         reloading = true;
     }
     if (reloading) {
@@ -71,11 +60,7 @@ void Shooting::Update() {
     if (input.GetMouseButton(0) && BulletsCount >= 1) {
         TimingQueue += dt;
         LitQueue += dt;
-        if (LitQueue >= 0.05f) Lit->intensity = LightIntensity;
-        if (LitQueue >= 0.1f) {
-            Lit->intensity = 0;
-            LitQueue = 0;
-        }
+        FlickerMuzzleLight(Lit, LightIntensity, LitQueue);
         if (TimingQueue >= MaxTiming) Fire();
     }
     if (input.GetMouseButtonUp(0) && BulletsCount >= 1) {
@@ -87,14 +72,7 @@ void Shooting::Update() {
 
 void Shooting::Fire() {
     Shoot = true;
-    Source().Play();
-    Source().PlayOneShot(AnyOf(BulletsFlyBy, "BulletsFlyBy"), 0.7f);
-    Flashes->Play();
-    BulletsCount -= 1;
-    if (BulletsCount <= 0) {
-        Source().PlayOneShot(Entry(EnoughSound, 1, "EnoughSound"), 1.f);
-        Lit->intensity = 0;
-    }
+    FireBullet(world(), Source(), Flashes, Lit, BulletsFlyBy, EnoughSound, BulletsCount);
     TimingQueue = 0;
 }
 
@@ -114,13 +92,13 @@ void Shooting::HitZombie(engine::GameObject& target, glm::vec3 point) {
         throw engine::SceneFault("the ZombieLife of \"" + target.path() + "\" points at no zombie");
     ZombieLogic& logic = zombie->RequireComponent<ZombieLogic>();
     world().Instantiate(ExploBlood, point, glm::quat(1, 0, 0, 0));
-    Source().PlayOneShot(AnyOf(BloodHits, "BloodHits"), 0.5f);
+    Source().PlayOneShot(AnyClip(world(), BloodHits, "BloodHits"), 0.5f);
     DelayHurt += world().time().fixedDeltaTime;
     if (DelayHurt >= kHurtCryInterval) {
         if (!logic.BigZombie) {
             const int k = world().random().Int(0, 1);
             zombie->RequireComponent<engine::AudioSource>().PlayOneShot(
-                Entry(logic.ZombieHurts, size_t(k), "ZombieHurts"), 1.f);
+                ClipAt(logic.ZombieHurts, size_t(k), "ZombieHurts"), 1.f);
         }
         DelayHurt = 0;
     }
@@ -130,21 +108,12 @@ void Shooting::HitZombie(engine::GameObject& target, glm::vec3 point) {
     life.receive = true;
 }
 
-// An axe that struck the gun's object once passes through it for the rest of the play.
 void Shooting::OnCollisionEnter(const engine::Collision& collision) {
-    if (!collision.gameObject || !collision.gameObject->CompareTag("Axe")) return;
-    world().Service<engine::PhysicsScene>().IgnoreCollision(*collision.collider,
-                                                            RequireComponent<engine::Collider>());
+    LetAxePass(*this, collision);
 }
 
 engine::AudioSource& Shooting::Source() const {
     return RequireComponent<engine::AudioSource>();
-}
-
-const engine::AudioClipRef& Shooting::AnyOf(const std::vector<engine::AudioClipRef>& clips,
-                                            const char* field) {
-    if (clips.empty()) throw engine::SceneFault(std::string(field) + " is empty");
-    return clips[size_t(world().random().Int(0, int(clips.size()) - 1))];
 }
 
 }  // namespace game

@@ -60,8 +60,6 @@ class Shooting : public engine::Behaviour {
     void Fire();
     void HitZombie(engine::GameObject& target, glm::vec3 point);
     engine::AudioSource& Source() const;  // the gun object's own: the shot sound
-    const engine::AudioClipRef& AnyOf(const std::vector<engine::AudioClipRef>& clips,
-                                      const char* field);
 };
 
 }  // namespace game

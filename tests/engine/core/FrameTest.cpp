@@ -175,7 +175,7 @@ TEST(Frame, ReferencesReadMissingOnceTheirObjectIsDestroyed) {
     EXPECT_FALSE(obj);
     EXPECT_FALSE(comp);
     EXPECT_THROW(obj->name(), SceneFault);
-    EXPECT_THROW(comp->who, SceneFault);
+    EXPECT_THROW((void)comp->who, SceneFault);
     // A new object in the freed slot is not reached through the old reference.
     w.CreateObject("b");
     EXPECT_FALSE(obj);

@@ -1,11 +1,9 @@
-// Input latched per frame: keys, the smoothed axes, the mouse and the touch, scripts and the
-// SDL feed.
-#include <SDL.h>
+// Input latched per frame: keys, the smoothed axes, the mouse and the touch, and scripts. (The
+// window's feed of the platform's events is tested with the window, in tests/engine/render.)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "engine/input/Input.h"
-#include "engine/input/SdlInput.h"
 
 using namespace engine;
 
@@ -153,35 +151,6 @@ TEST(Script, RejectsMalformedEntries) {
         EXPECT_FALSE(ParseInputScript(nlohmann::json::parse(k.json), &script, &error)) << k.json;
         EXPECT_THAT(error, ::testing::HasSubstr(k.error)) << k.json;
     }
-}
-
-TEST(SdlFeed, NamesKeysAndTurnsScreenCoordinatesUpright) {
-    World w;
-    Input& in = w.Service<Input>();
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_LSHIFT;
-    EXPECT_TRUE(FeedSdlEvent(in, e, 1280, 720));
-    e.key.keysym.sym = SDLK_AC_BACK;  // the phone's back button
-    FeedSdlEvent(in, e, 1280, 720);
-    SDL_Event m{};
-    m.type = SDL_MOUSEMOTION;
-    m.motion.x = 100;
-    m.motion.y = 20;  // near the top of the window
-    m.motion.xrel = 4;
-    m.motion.yrel = -10;  // moved up
-    FeedSdlEvent(in, m, 1280, 720);
-    SDL_Event f{};
-    f.type = SDL_FINGERDOWN;
-    f.tfinger.x = 0.25f;
-    f.tfinger.y = 0.75f;
-    FeedSdlEvent(in, f, 1280, 720);
-    w.Tick(kFrame);
-    EXPECT_TRUE(in.GetKeyDown("left shift"));
-    EXPECT_TRUE(in.GetKeyDown("escape"));
-    EXPECT_FLOAT_EQ(in.GetAxis("Mouse Y"), 1.f);
-    EXPECT_TRUE(in.GetMouseButtonDown(0));
-    EXPECT_EQ(in.mousePosition(), glm::vec2(320, 180));
 }
 
 }  // namespace

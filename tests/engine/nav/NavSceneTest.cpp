@@ -9,9 +9,7 @@
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/terrain/Terrain.h"
-#if DEADGAZE_NAV_TEST_PHYSICS
 #include "engine/physics/BoxCollider.h"
-#endif
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -29,13 +27,11 @@ void BuildLevel(World& world) {
         for (int i = 0; i < n; ++i) h.push_back(float(i) / float(n - 1));
     terrain.SetHeights(n, h);
 
-#if DEADGAZE_NAV_TEST_PHYSICS
     GameObject& wall = world.CreateObject("Wall");
     wall.transform().SetPosition({50, 2.5f, 50});
     BoxCollider& box = wall.AddComponent<BoxCollider>();
     box.size = {2, 6, 40};
     box.navObstacle = true;
-#endif
 
     GameObject& zombie = world.CreateObject("Zombie");
     zombie.transform().SetPosition({30, 1.5f, 50});
@@ -72,11 +68,7 @@ TEST(NavScene, AgentWalksRoundTheObstacleOnTheTerrainsSurface) {
         EXPECT_NEAR(p.y, terrain.SampleHeight(p), 1e-4f);
         if (std::fabs(p.z - 50) < 20 && std::fabs(p.x - 50) < 1) crossedWall = true;
     }
-#if DEADGAZE_NAV_TEST_PHYSICS
     EXPECT_FALSE(crossedWall);
-#else
-    EXPECT_TRUE(crossedWall);  // no wall without the physics module: straight across
-#endif
     glm::vec3 p = agent.transform().position();
     EXPECT_NEAR(p.x, 70, 0.1f);
     EXPECT_NEAR(p.z, 50, 0.1f);

@@ -1,4 +1,5 @@
 // Headless pictures of tiny scenes, checked pixel by pixel.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 
 #include "RenderFixture.h"
+#include "engine/input/Input.h"
 #include "engine/render/HumanoidBody.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
@@ -452,13 +454,21 @@ TEST_F(RenderPixels, AScreenshotIsAPngOfTheFrameTopRowFirst) {
 namespace engine::testing {
 namespace {
 
-TEST(RenderWindow, AWindowShowsTheFrameAndPumpsItsEvents) {
-    // Under SDL's offscreen driver a window is an EGL surface: the same path as a desktop's.
-    std::string error;
-    auto window = Window::Open({160, 90, "render test", false, false}, &error);
-    if (!window && OpenGlEsAsked()) FAIL() << "no OpenGL ES 3.0 window: " << error;
-    if (!window) GTEST_SKIP() << "no window can be opened here: " << error;
-    PinGlDriver();
+// A window of 160 x 90. Under SDL's offscreen driver it is an EGL surface: the same path as a
+// desktop's.
+class RenderWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        window = Window::Open({160, 90, "render test", false, false}, &error);
+        if (!window && OpenGlEsAsked()) FAIL() << "no OpenGL ES 3.0 window: " << error;
+        if (!window) GTEST_SKIP() << "no window can be opened here: " << error;
+        PinGlDriver();
+    }
+    std::unique_ptr<Window> window;
+};
+
+TEST_F(RenderWindow, AWindowShowsTheFrameAndPumpsItsEvents) {
     World world;
     world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
     auto& renderer = world.Service<Renderer>();
@@ -469,14 +479,70 @@ TEST(RenderWindow, AWindowShowsTheFrameAndPumpsItsEvents) {
     auto& cam = head.AddComponent<Camera>();
     cam.clearFlags = CameraClearFlags::SolidColor;
     cam.backgroundColor = {0, 0, 1, 1};
-    int events = 0;
-    EXPECT_TRUE(window->PumpEvents([&](const SDL_Event&) { ++events; }));
+    EXPECT_FALSE(window->PumpEvents(world.Service<Input>()).closed);
     world.Tick(0.02f);
     EXPECT_GT(window->Pixel(80, 45).b, 200);
     EXPECT_LT(window->Pixel(80, 45).r, 20);
     window->Present();
     EXPECT_EQ(window->TakeGlErrors(), "");
     renderer.Detach();
+}
+
+// The window turns the platform's events into the input's own: keys by the input's names, the
+// phone's back button as escape, SDL's top-down pixels and 0..1 touches as bottom-up pixels.
+// A quit or a change of size comes back as a plain value.
+TEST_F(RenderWindow, PumpsThePlatformsEventsIntoTheInput) {
+    World world;
+    Input& in = world.Service<Input>();
+    window->PumpEvents(in);  // whatever the opening queued
+    world.Tick(0.02f);
+
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_LSHIFT;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    e.key.keysym.sym = SDLK_AC_BACK;
+    SDL_PushEvent(&e);
+    e.key.keysym.sym = SDLK_r;
+    e.key.repeat = 1;  // a held key's repeats are no new presses
+    SDL_PushEvent(&e);
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.x = 100;
+    m.motion.y = 20;  // near the top of the window
+    m.motion.xrel = 4;
+    m.motion.yrel = -10;  // moved up
+    SDL_PushEvent(&m);
+    SDL_Event f{};
+    f.type = SDL_FINGERDOWN;
+    f.tfinger.x = 0.25f;
+    f.tfinger.y = 0.75f;
+    SDL_PushEvent(&f);
+    WindowEvents events = window->PumpEvents(in);
+    EXPECT_FALSE(events.closed);
+    EXPECT_FALSE(events.resized);
+    world.Tick(0.02f);
+    EXPECT_TRUE(in.GetKeyDown("left shift"));
+    EXPECT_TRUE(in.GetKeyDown("escape"));
+    EXPECT_FALSE(in.GetKey("r"));
+    EXPECT_FLOAT_EQ(in.GetAxis("Mouse Y"), 1.f);
+    EXPECT_FLOAT_EQ(in.GetAxis("Mouse X"), 0.4f);
+    EXPECT_TRUE(in.GetMouseButtonDown(0));
+    EXPECT_EQ(in.mousePosition(), glm::vec2(40, 22.5f));  // the touch, a quarter across
+
+    SDL_Event resize{};
+    resize.type = SDL_WINDOWEVENT;
+    resize.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    SDL_PushEvent(&resize);
+    events = window->PumpEvents(in);
+    EXPECT_TRUE(events.resized);
+    EXPECT_FALSE(events.closed);
+    EXPECT_GE(window->width(), 1);
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_TRUE(window->PumpEvents(in).closed);
 }
 
 }  // namespace
