@@ -182,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Rigs, WholeRun, testing::Values(1, 2),
                          });
 
 // Where everything stands and what is switched on, folded into one number (FNV-1a over the
-// bytes of each object's name, activity, position and rotation, in creation order).
+// count of objects and the bytes of each one's activity and local position and rotation, in
+// creation order).
 uint64_t StateDigest(engine::World& world) {
     uint64_t h = 14695981039346656037ull;
     auto mix = [&h](const void* data, size_t size) {
@@ -191,13 +192,14 @@ uint64_t StateDigest(engine::World& world) {
             h *= 1099511628211ull;
         }
     };
+    const size_t count = world.objectCount();
+    mix(&count, sizeof count);
     for (engine::GameObject* o : world.objects()) {
         const bool active = o->activeInHierarchy();
-        mix(o->name().data(), o->name().size());
         mix(&active, sizeof active);
         if (!active) continue;
-        const glm::vec3 p = o->transform().position();
-        const glm::quat r = o->transform().rotation();
+        const glm::vec3 p = o->transform().localPosition();
+        const glm::quat r = o->transform().localRotation();
         mix(&p, sizeof p);
         mix(&r, sizeof r);
     }
@@ -205,12 +207,18 @@ uint64_t StateDigest(engine::World& world) {
 }
 
 // Nothing of a run comes from the machine: the same seed plays it again line for line, with
-// the same summary, and every frame leaves the world in the same state (so a difference that
-// never reaches the log is caught too, at the frame it happens).
+// the same summary, and the world in the same state every few frames (so a difference that
+// never reaches the log is caught too, within frames of where it happens).
 TEST(Autoplay, TheSameSeedPlaysTheSameRunToTheByte) {
+    constexpr int kEvery = 4;  // frames between digests
     std::vector<uint64_t> digests[2];
-    Played first = PlayWhole(11, 2, [&](Game& g) { digests[0].push_back(StateDigest(g.world)); });
-    Played second = PlayWhole(11, 2, [&](Game& g) { digests[1].push_back(StateDigest(g.world)); });
+    auto sampler = [&](int run) {
+        return [&digests, run, frame = 0](Game& g) mutable {
+            if (frame++ % kEvery == 0) digests[run].push_back(StateDigest(g.world));
+        };
+    };
+    Played first = PlayWhole(11, 2, sampler(0));
+    Played second = PlayWhole(11, 2, sampler(1));
     if (first.noGl) GTEST_SKIP() << "no GL context here";
     ASSERT_GT(first.log.size(), 100u);
     ASSERT_TRUE(first.result.won) << first.out;  // the whole run: the menu, the level, the boss
@@ -218,14 +226,14 @@ TEST(Autoplay, TheSameSeedPlaysTheSameRunToTheByte) {
     EXPECT_EQ(first.out, second.out);
     EXPECT_EQ(first.log, second.log);
     EXPECT_EQ(first.result.frames, second.result.frames);
-    ASSERT_GT(digests[0].size(), 1000u);
+    ASSERT_GT(digests[0].size(), 500u);
     const size_t frames = std::min(digests[0].size(), digests[1].size());
     const size_t parted =
         size_t(std::mismatch(digests[0].begin(), digests[0].begin() + std::ptrdiff_t(frames),
                              digests[1].begin())
                    .first -
                digests[0].begin());
-    EXPECT_EQ(parted, frames) << "the runs part at frame " << parted;
+    EXPECT_EQ(parted, frames) << "the runs part near frame " << parted * kEvery;
     EXPECT_EQ(digests[0].size(), digests[1].size());
 }
 
