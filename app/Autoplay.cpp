@@ -173,7 +173,8 @@ engine::GameObject* AutoplayBot::Threat(engine::World& world, engine::GameObject
             seen = o;
         }
     };
-    for (engine::GameObject* o : world.FindAllWithTag("Enemy")) consider(o, kThreatRange);
+    world.FindAllWithTag("Enemy", tagged_);
+    for (engine::GameObject* o : tagged_) consider(o, kThreatRange);
     if (engine::GameObject* boss = Boss(world)) consider(boss, 4 * kThreatRange);
     if (keptScore >= 0 && seenScore > keptScore * 0.5f) seen = target_.get();
     target_ = seen;
@@ -266,7 +267,8 @@ void AutoplayBot::EnterLevel(engine::World& world, engine::GameObject& rig) {
     pickups_.clear();
     ignored_.clear();
     aimed_ = nullptr;
-    for (engine::GameObject* o : world.FindAllWithTag("PowerUp")) pickups_.emplace_back(o);
+    world.FindAllWithTag("PowerUp", tagged_);
+    pickups_.assign(tagged_.begin(), tagged_.end());
     Reach(world, Stage::Level);
 }
 
@@ -328,7 +330,8 @@ bool AutoplayBot::Goal(engine::World& world, engine::GameObject& rig, glm::vec3*
     auto nearest = [&](const char* tag, auto&& wanted, float range) -> engine::GameObject* {
         engine::GameObject* best = nullptr;
         float bestDistance = range;
-        for (engine::GameObject* o : world.FindAllWithTag(tag)) {
+        world.FindAllWithTag(tag, tagged_);
+        for (engine::GameObject* o : tagged_) {
             if (!wanted(*o)) continue;
             const float d = Flat(me, o->transform().position());
             if (d < bestDistance) {
@@ -400,7 +403,8 @@ bool AutoplayBot::Goal(engine::World& world, engine::GameObject& rig, glm::vec3*
         const float direct = Flat(me, errandAt);
         engine::GameObject* best = nullptr;
         float bestDetour = budget;
-        for (engine::GameObject* o : world.FindAllWithTag("PowerUp")) {
+        world.FindAllWithTag("PowerUp", tagged_);
+        for (engine::GameObject* o : tagged_) {
             auto* p = o->GetComponent<game::PowerUp>();
             if (!p || !(p->ammo ? short_ : hurt)) continue;
             const glm::vec3 at = o->transform().position();
@@ -641,7 +645,8 @@ void AutoplayBot::Read(engine::World& world) {
         dead_.emplace_back(o);
         ++result_.kills;
     };
-    for (engine::GameObject* o : world.FindAllWithTag("Enemy")) count(o);
+    world.FindAllWithTag("Enemy", tagged_);
+    for (engine::GameObject* o : tagged_) count(o);
     if (engine::GameObject* boss = Boss(world)) count(boss);
 }
 

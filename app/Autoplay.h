@@ -143,10 +143,11 @@ class AutoplayBot {
     float aimedLife_ = 0;
     double aimedSince_ = 0;
     std::vector<std::pair<engine::ObjectRef, double>> ignored_;  // out of reach, until then
-    engine::ObjectRef goal_;                  // the pick-up, item or zone being walked to
-    std::vector<engine::ObjectRef> dead_;     // zombies already counted as kills
-    std::vector<engine::ObjectRef> pickups_;  // the level's pick-ups, to count those taken
-    std::vector<std::string> shots_;          // pictures wanted, oldest first
+    engine::ObjectRef goal_;                   // the pick-up, item or zone being walked to
+    std::vector<engine::ObjectRef> dead_;      // zombies already counted as kills
+    std::vector<engine::ObjectRef> pickups_;   // the level's pick-ups, to count those taken
+    std::vector<std::string> shots_;           // pictures wanted, oldest first
+    std::vector<engine::GameObject*> tagged_;  // what a look-up by tag found; its room is reused
     AutoplayResult result_;
 };
 

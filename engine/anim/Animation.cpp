@@ -314,6 +314,16 @@ void Animation::Bind() {
     bones_.clear();
     properties_.clear();
     for (auto& s : states_) BindState(*s);
+    // Room for every channel of every state at once, so blending more states than ever before
+    // takes nothing from the heap mid-play.
+    size_t channels = 0, properties = 0;
+    for (auto& s : states_) {
+        channels += s->clip_->bones.size();
+        properties += s->clip_->properties.size();
+    }
+    positionSamples_.reserve(channels);
+    rotationSamples_.reserve(channels);
+    propertySamples_.reserve(properties);
 }
 
 // ---- the pose -----------------------------------------------------------------------------

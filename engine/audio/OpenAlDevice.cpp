@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/AudioDevice.h"
 
@@ -27,6 +29,7 @@ class OpenAlDevice : public AudioDevice {
         : device_(device), context_(context), name_(std::move(name)) {
         Current();
         alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+        sources_.reserve(kVoicesReserved);
     }
 
     ~OpenAlDevice() override {
@@ -59,19 +62,19 @@ class OpenAlDevice : public AudioDevice {
         alSourcePlay(source);
         Voice v = next_++;
         if (next_ == 0) next_ = 1;
-        sources_.emplace(v, source);
+        sources_.push_back({v, source});
         return v;
     }
 
     void Update(Voice v, const VoiceParams& p) override {
-        if (auto it = sources_.find(v); it != sources_.end()) {
+        if (auto it = Find(v); it != sources_.end()) {
             Current();
             Apply(it->second, p);
         }
     }
 
     void SetPaused(Voice v, bool paused) override {
-        if (auto it = sources_.find(v); it != sources_.end()) {
+        if (auto it = Find(v); it != sources_.end()) {
             Current();
             if (paused)
                 alSourcePause(it->second);
@@ -81,12 +84,13 @@ class OpenAlDevice : public AudioDevice {
     }
 
     void Stop(Voice v) override {
-        auto it = sources_.find(v);
+        auto it = Find(v);
         if (it == sources_.end()) return;
         Current();
         alSourceStop(it->second);
         alDeleteSources(1, &it->second);
-        sources_.erase(it);
+        *it = sources_.back();  // the order of the voices does not matter
+        sources_.pop_back();
     }
 
     void SetListener(glm::vec3 position, glm::vec3 forward, glm::vec3 up) override {
@@ -163,8 +167,16 @@ class OpenAlDevice : public AudioDevice {
     ALCcontext* context_;
     std::string name_;
     std::unordered_map<const AudioClip*, Buffer> buffers_;
-    std::unordered_map<Voice, ALuint> sources_;
+    // The playing voices and their sources: a few dozen at most, so a list that keeps its room
+    // (starting a sound allocates nothing) and a scan to find one.
+    static constexpr size_t kVoicesReserved = 64;
+    std::vector<std::pair<Voice, ALuint>> sources_;
     Voice next_ = 1;
+
+    std::vector<std::pair<Voice, ALuint>>::iterator Find(Voice v) {
+        return std::find_if(sources_.begin(), sources_.end(),
+                            [v](const auto& s) { return s.first == v; });
+    }
 };
 
 }  // namespace

@@ -104,18 +104,17 @@ GameObject* World::FindWithTag(std::string_view tag) const {
     return nullptr;
 }
 
-std::vector<GameObject*> World::FindAllWithTag(std::string_view tag) const {
-    std::vector<GameObject*> out;
+void World::FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
+    out.clear();
     if (tag == "Untagged") {
         for (auto& o : objects_)
             if (o && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o.get());
-        return out;
+        return;
     }
     auto it = byTag_.find(tag);
-    if (it == byTag_.end()) return out;
+    if (it == byTag_.end()) return;
     for (GameObject* o : it->second)
         if (o->activeInHierarchy_) out.push_back(o);
-    return out;
 }
 
 std::vector<GameObject*> World::objects() const {

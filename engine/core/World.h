@@ -88,7 +88,9 @@ class World {
     // The first active object with this name or tag, in creation order; null when none.
     GameObject* Find(std::string_view name) const;
     GameObject* FindWithTag(std::string_view tag) const;
-    std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
+    // Every active object with this tag, in creation order, into `out` (emptied first): a
+    // caller that keeps its vector between frames finds without allocating.
+    void FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
     // Every live object, in creation order (a scan: for start-up, tools and the renderer).
     std::vector<GameObject*> objects() const;
     template <class T>

@@ -1524,7 +1524,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 };
 
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
-    OverlapCallback(QueryFilter f, const btCollisionObject* q) : filter(f), query(q) {
+    OverlapCallback(QueryFilter f, const btCollisionObject* q, std::vector<Collider*>& out)
+        : filter(f), query(q), found(out) {
         m_collisionFilterGroup = -1;
         m_collisionFilterMask = -1;
     }
@@ -1537,14 +1538,15 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
         const btCollisionObjectWrapper* other = firstIsQuery ? w1 : w0;
         Entry* e = EntryOf(other->getCollisionObject());
         ColliderSlot* s = e ? e->Child(e->compound ? (firstIsQuery ? i1 : i0) : 0) : nullptr;
-        if (s && cp.getDistance() <= 0 && filter.Accept(*s) && seen.insert(s->id).second)
+        // A shape touching in several points is found once (the list stays short: a scan).
+        if (s && cp.getDistance() <= 0 && filter.Accept(*s) &&
+            std::find(found.begin(), found.end(), s->collider) == found.end())
             found.push_back(s->collider);
         return 0;
     }
     QueryFilter filter;
     const btCollisionObject* query;
-    std::unordered_set<uint32_t> seen;
-    std::vector<Collider*> found;
+    std::vector<Collider*>& found;
 };
 
 }  // namespace
@@ -1575,21 +1577,21 @@ std::optional<RaycastHit> PhysicsScene::Raycast(glm::vec3 origin, glm::vec3 dire
     return hit;
 }
 
-std::vector<Collider*> PhysicsScene::OverlapSphere(glm::vec3 centre, float radius,
-                                                   uint32_t layerMask) {
+void PhysicsScene::OverlapSphere(glm::vec3 centre, float radius, std::vector<Collider*>& out,
+                                 uint32_t layerMask) {
+    out.clear();
     if (!Finite(centre) || !std::isfinite(radius)) {
         world().log().Write("physics: refused a sphere with a non-finite centre or radius");
-        return {};
+        return;
     }
-    if (!(radius > 0)) return {};
+    if (!(radius > 0)) return;
     impl_->Sync();
     btSphereShape sphere(radius);
     btCollisionObject query;
     query.setCollisionShape(&sphere);
     query.setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(centre)));
-    OverlapCallback cb({layerMask, queriesHitTriggers}, &query);
+    OverlapCallback cb({layerMask, queriesHitTriggers}, &query, out);
     impl_->dynamics.contactTest(&query, cb);
-    return std::move(cb.found);
 }
 
 // ---- explosions -------------------------------------------------------------------------

@@ -69,9 +69,11 @@ class PhysicsScene : public Subsystem {
     std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction,
                                       float maxDistance = std::numeric_limits<float>::infinity(),
                                       uint32_t layerMask = kDefaultRaycastLayers);
-    // Every collider on a layer of `layerMask` whose shape reaches into the sphere.
-    std::vector<Collider*> OverlapSphere(glm::vec3 centre, float radius,
-                                         uint32_t layerMask = kAllLayers);
+    // Every collider on a layer of `layerMask` whose shape reaches into the sphere, into `out`
+    // (emptied first; a caller that keeps its vector reuses its room, so a query allocates
+    // nothing once the vector has grown to the crowd it meets).
+    void OverlapSphere(glm::vec3 centre, float radius, std::vector<Collider*>& out,
+                       uint32_t layerMask = kAllLayers);
     // Stops (or lets again) the two colliders collide and trigger each other, for good.
     void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
     bool IsIgnoringCollision(const Collider& a, const Collider& b) const;

@@ -222,15 +222,11 @@ void main() {
 )";
 
 // Modes: 0 a texture, 1 a glyph (the atlas holds coverage), 2 a soft disc (particles),
-// 3 a ring or dot (the reticle). A radial fill keeps the part of the element swept so far.
+// 3 a ring or dot (the reticle).
 const char* kBatchFragment = R"(
 uniform sampler2D uTex;
 uniform int uMode;
 uniform float uInner;
-uniform int uRadial;
-uniform float uFill;
-uniform float uFillStart;
-uniform float uFillDir;
 in vec2 vUV;
 in vec4 vColor;
 out vec4 fragColor;
@@ -243,11 +239,6 @@ void main() {
     else {
         float d = length(p);
         if (d > 1.0 || d < uInner) discard;
-    }
-    if (uRadial == 1) {
-        float a = atan(p.y, p.x);
-        float swept = mod(uFillDir * (a - uFillStart), 6.2831853) / 6.2831853;
-        if (swept > uFill) discard;
     }
     if (c.a <= 0.0) discard;
     fragColor = c;

@@ -27,8 +27,22 @@ const Material& DefaultUiMaterial() {
     return m;
 }
 
+namespace {
+
+// Sets a property's value; only a property set for the first time makes a key, so a behaviour
+// that sets one every frame allocates nothing.
+template <class Map, class T>
+void Put(Map& map, std::string_view property, const T& value) {
+    if (auto it = map.find(property); it != map.end())
+        it->second = value;
+    else
+        map.emplace(std::string(property), value);
+}
+
+}  // namespace
+
 void Material::SetFloat(std::string_view property, float value) {
-    floats_.insert_or_assign(std::string(property), value);
+    Put(floats_, property, value);
 }
 
 float Material::GetFloat(std::string_view property, float defaultValue) const {
@@ -37,7 +51,7 @@ float Material::GetFloat(std::string_view property, float defaultValue) const {
 }
 
 void Material::SetInt(std::string_view property, int value) {
-    ints_.insert_or_assign(std::string(property), value);
+    Put(ints_, property, value);
 }
 
 int Material::GetInt(std::string_view property, int defaultValue) const {
@@ -54,7 +68,7 @@ void Material::SetColor(std::string_view property, Color value) {
     if (property == "_Color")
         color = value;
     else
-        colors_.insert_or_assign(std::string(property), value);
+        Put(colors_, property, value);
 }
 
 Color Material::GetColor(std::string_view property) const {
@@ -64,7 +78,7 @@ Color Material::GetColor(std::string_view property) const {
 }
 
 void Material::EnableKeyword(std::string_view keyword) {
-    keywords_.emplace(keyword);
+    if (keywords_.find(keyword) == keywords_.end()) keywords_.emplace(keyword);
 }
 
 void Material::DisableKeyword(std::string_view keyword) {
@@ -76,7 +90,7 @@ bool Material::IsKeywordEnabled(std::string_view keyword) const {
 }
 
 void Material::SetTextureOffset(std::string_view property, glm::vec2 offset) {
-    offsets_.insert_or_assign(std::string(property), offset);
+    Put(offsets_, property, offset);
 }
 
 glm::vec2 Material::GetTextureOffset(std::string_view property) const {

@@ -75,7 +75,13 @@ void ParticleSystem::ForEach(bool withChildren, F&& f) {
         f(*this);
         return;
     }
-    for (ParticleSystem* p : gameObject().GetComponentsInChildren<ParticleSystem>(true)) f(*p);
+    // The object and its descendants, switched off or not, depth first as they were built.
+    auto visit = [&f](Transform& t, auto& self) -> void {
+        for (auto& c : t.gameObject().components())
+            if (auto* p = dynamic_cast<ParticleSystem*>(c.get())) f(*p);
+        for (Transform* child : t.children()) self(*child, self);
+    };
+    visit(transform(), visit);
 }
 
 void ParticleSystem::Play(bool withChildren) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <span>
 #include <string_view>
 #include <tuple>
 
@@ -23,6 +24,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ImageFill.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
@@ -93,6 +95,12 @@ struct ItemLights {
     bool operator<(const ItemLights& o) const { return Tied() < o.Tied(); }
 };
 
+// A local light that reaches an item, and how much of it does.
+struct LightPick {
+    Light* l;
+    float score;
+};
+
 // The six planes of a view-projection, for culling bounding spheres.
 struct Frustum {
     glm::vec4 planes[6];
@@ -145,40 +153,9 @@ GLenum DepthFunc(DepthTest test) {
     }
 }
 
-// Where a filled image starts to fill, from its `fillOrigin` number. A horizontal or vertical
-// fill starts at the left or bottom (0) or at the right or top (1); a radial one at the
-// bottom (0), right (1), top (2) or left (3).
-enum class LinearFillOrigin { LeftOrBottom, RightOrTop };
-enum class RadialFillOrigin { Bottom, Right, Top, Left };
-
-LinearFillOrigin LinearOriginOf(int number) {
-    return number == 1 ? LinearFillOrigin::RightOrTop : LinearFillOrigin::LeftOrBottom;
-}
-
-RadialFillOrigin RadialOriginOf(int number) {
-    return RadialFillOrigin(std::clamp(number, 0, 3));
-}
-
-// The angle a radial fill starts from.
-float StartAngle(RadialFillOrigin origin) {
-    switch (origin) {
-        case RadialFillOrigin::Bottom:
-            return -1.5707963f;
-        case RadialFillOrigin::Right:
-            return 0.f;
-        case RadialFillOrigin::Top:
-            return 1.5707963f;
-        case RadialFillOrigin::Left:
-            return 3.1415926f;
-        default:
-            DEADGAZE_ASSERT(false, "a radial fill of no known origin");
-            return 0.f;
-    }
-}
-
-// UTF-8 to code points; a broken sequence reads as '?'.
-std::vector<uint32_t> Decode(const std::string& s) {
-    std::vector<uint32_t> out;
+// UTF-8 to code points, into `out`; a broken sequence reads as '?'.
+void Decode(const std::string& s, std::vector<uint32_t>& out) {
+    out.clear();
     size_t i = 0;
     while (i < s.size()) {
         auto c = uint8_t(s[i]);
@@ -193,7 +170,6 @@ std::vector<uint32_t> Decode(const std::string& s) {
         out.push_back(ok ? cp : '?');
         i += ok ? size_t(n) + 1 : 1;
     }
-    return out;
 }
 
 void Quad(std::vector<BatchVertex>& v, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d,
@@ -207,6 +183,11 @@ void Quad(std::vector<BatchVertex>& v, glm::vec3 a, glm::vec3 b, glm::vec3 c, gl
 void RectQuad(std::vector<BatchVertex>& v, Rect r, glm::vec2 uv0, glm::vec2 uv1, Color col) {
     Quad(v, {r.min.x, r.min.y, 0}, {r.max.x, r.min.y, 0}, {r.max.x, r.max.y, 0},
          {r.min.x, r.max.y, 0}, uv0, uv1, col);
+}
+
+void UiQuadTo(std::vector<BatchVertex>& v, const UiQuad& q, Color col) {
+    for (const UiVertex& c : q)
+        v.push_back({c.position.x, c.position.y, 0, c.uv.x, c.uv.y, col.r, col.g, col.b, col.a});
 }
 
 }  // namespace
@@ -245,9 +226,21 @@ struct Renderer::Frame {
     std::vector<Body> bodies;
 };
 
-Renderer::~Renderer() {
-    Detach();
-}
+// What a frame's drawing fills and empties again, kept from frame to frame for its room.
+// A draw item is complete only further down, where the renderer's constructor makes this.
+struct Renderer::Scratch {
+    std::vector<Light*> locals;
+    std::vector<Frame::Body> bodies;
+    std::vector<DrawItem> items;
+    std::vector<LightPick> picks;
+    std::vector<ItemLights> lights;
+    std::vector<Look> looks;
+    std::vector<size_t> order;
+    std::vector<BatchVertex> vertices;
+    std::vector<Canvas*> canvases, roots;
+    std::vector<uint32_t> codes;                   // a label's text, decoded
+    std::vector<std::pair<size_t, size_t>> lines;  // and its lines, as ranges of codes
+};
 
 void Renderer::Attach(RenderTarget* target) {
     Detach();
@@ -275,6 +268,8 @@ void Renderer::Render() {
     if (!g.ready) return;
     World& w = world();
     Frame f;
+    f.locals.swap(scratch_->locals);  // the lists of the frame take the last frame's room
+    f.bodies.swap(scratch_->bodies);
     f.g = &g;
     f.scene = &w.Service<RenderScene>();
     f.settings = &w.Service<RenderSettings>();
@@ -348,6 +343,10 @@ void Renderer::Render() {
     for (int e = 0; e < stats_.eyes; ++e) DrawEye(f, e);
     g.scene.Resolve();
     Present(f);
+    f.locals.clear();
+    f.bodies.clear();
+    scratch_->locals.swap(f.locals);
+    scratch_->bodies.swap(f.bodies);
 }
 
 void Renderer::DrawShadows(Frame& f) {
@@ -506,10 +505,17 @@ void Renderer::PoseBodies(Frame& f) {
     }
 }
 
+Renderer::Renderer(World& world) : Subsystem(world), scratch_(std::make_unique<Scratch>()) {}
+
+Renderer::~Renderer() {
+    Detach();
+}
+
 void Renderer::DrawMeshes(Frame& f, int eye, bool transparent) {
     static const Material kDefault(ShaderKind::Lit, Color{0.8f, 0.8f, 0.8f, 1});
     Frustum frustum(f.viewProj[eye]);
-    std::vector<DrawItem> items;
+    std::vector<DrawItem>& items = scratch_->items;
+    items.clear();
     for (MeshRenderer* r : f.scene->renderers()) {
         auto* mf = r->GetComponent<MeshFilter>();
         if (!mf) continue;
@@ -600,13 +606,10 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
 
     // The strongest few point and spot lights that reach each item.
     int maxLights = std::clamp(f.quality.maxPointLights, 0, kMaxLocalLights);
-    struct Pick {
-        Light* l;
-        float score;
-    };
-    std::vector<Pick> picks;
-    picks.reserve(f.locals.size());
-    std::vector<ItemLights> lights(items.size());
+    Scratch& scratch = *scratch_;
+    std::vector<LightPick>& picks = scratch.picks;
+    std::vector<ItemLights>& lights = scratch.lights;
+    lights.assign(items.size(), ItemLights{});
     for (size_t k = 0; k < items.size(); ++k) {
         picks.clear();
         for (Light* l : f.locals) {
@@ -615,7 +618,7 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
             picks.push_back({l, l->intensity * (1.f - std::max(d, 0.f) / l->range)});
         }
         std::sort(picks.begin(), picks.end(),
-                  [](const Pick& a, const Pick& b) { return a.score > b.score; });
+                  [](const LightPick& a, const LightPick& b) { return a.score > b.score; });
         ItemLights& il = lights[k];
         il.count = std::min(int(picks.size()), maxLights);
         for (int i = 0; i < il.count; ++i) il.lights[size_t(i)] = picks[size_t(i)].l;
@@ -624,10 +627,11 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
     // Opaque items that look alike (one mesh, one look, the same lights) are drawn as the
     // instances of one call: a forest of one kind of tree costs a call per part, not per tree.
     // Transparent items keep their far-to-near order and are drawn one by one.
-    std::vector<Look> looks;
-    looks.reserve(items.size());
+    std::vector<Look>& looks = scratch.looks;
+    looks.clear();
     for (const DrawItem& it : items) looks.push_back(LookOf(*it.m));
-    std::vector<size_t> order(items.size());
+    std::vector<size_t>& order = scratch.order;
+    order.resize(items.size());
     for (size_t k = 0; k < order.size(); ++k) order[k] = k;
     auto alike = [&](size_t a, size_t b) {
         const DrawItem &x = items[a], &y = items[b];
@@ -635,12 +639,13 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
                looks[a] == looks[b] && lights[a] == lights[b];
     };
     if (!transparent)
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
             const DrawItem &x = items[a], &y = items[b];
             if (x.mesh->id != y.mesh->id) return x.mesh->id < y.mesh->id;
             if (x.range != y.range) return std::less<>()(x.range, y.range);
             if (looks[a] != looks[b]) return looks[a] < looks[b];
-            return lights[a] < lights[b];
+            if (lights[a] != lights[b]) return lights[a] < lights[b];
+            return a < b;  // alike items keep their order (a sort that needs no buffer)
         });
 
     std::array<glm::mat4, kMaxInstances> models;
@@ -774,7 +779,8 @@ void Renderer::DrawTerrain(Frame& f, int eye) {
     if (auto* r = t->GetComponent<MeshRenderer>(); r && r->sharedMaterial())
         m = r->sharedMaterial().get();
     Frustum frustum(f.viewProj[eye]);
-    std::vector<DrawItem> items;
+    std::vector<DrawItem>& items = scratch_->items;
+    items.clear();
     for (auto& chunk : terrainChunks_) {
         glm::vec3 c = (chunk->boundsMin + chunk->boundsMax) * 0.5f;
         float rad = glm::length(chunk->boundsMax - chunk->boundsMin) * 0.5f;
@@ -793,12 +799,11 @@ void Renderer::DrawParticles(Frame& f, int eye) {
     glUseProgram(p.id);
     glUniformMatrix4fv(p.U("uMvp"), 1, GL_FALSE, glm::value_ptr(f.viewProj[eye]));
     glUniform1i(p.U("uMode"), 2);
-    glUniform1i(p.U("uRadial"), 0);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    std::vector<BatchVertex> v;
+    std::vector<BatchVertex>& v = scratch_->vertices;
     // Every system shares the shader, the soft disc and the blending, so all of them go out in
     // one call, in the order they registered.
     v.clear();
@@ -832,14 +837,19 @@ void Renderer::DrawParticles(Frame& f, int eye) {
 void Renderer::DrawCanvases(Frame& f, int eye, bool worldSpace) {
     auto* events = world().FindService<EventSystem>();
     if (!events) return;
-    std::vector<Canvas*> roots;
-    for (Canvas* c : events->canvases())
+    Scratch& scratch = *scratch_;
+    std::vector<Canvas*>& roots = scratch.roots;
+    roots.clear();
+    events->Canvases(scratch.canvases);
+    for (Canvas* c : scratch.canvases)
         if (c->isRootCanvas() && c->isActiveAndEnabled() &&
             (c->renderMode == RenderMode::WorldSpace) == worldSpace)
             roots.push_back(c);
     if (roots.empty()) return;
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // By sorting order, ties in enabling order (an insertion sort: a few canvases, no buffer).
+    for (size_t i = 1; i < roots.size(); ++i)
+        for (size_t k = i; k > 0 && roots[k]->sortingOrder < roots[k - 1]->sortingOrder; --k)
+            std::swap(roots[k], roots[k - 1]);
 
     GpuResources& g = *f.g;
     Program& p = g.batch;
@@ -881,42 +891,12 @@ void Renderer::DrawCanvases(Frame& f, int eye, bool worldSpace) {
                 glDepthFunc(DepthFunc(depthTest));
             }
             glUniformMatrix4fv(p.U("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp));
-            glUniform1i(p.U("uRadial"), 0);
-            std::vector<BatchVertex> v;
+            std::vector<BatchVertex>& v = scratch.vertices;
+            v.clear();
             if (auto* img = dynamic_cast<Image*>(gr)) {
                 glUniform1i(p.U("uMode"), 0);
                 glBindTexture(GL_TEXTURE_2D, g.Texture(img->sprite.path, &why));
-                Rect r = rect;
-                glm::vec2 uv0(0.f), uv1(1.f);
-                float fill = img->fillAmount();
-                if (img->imageType == ImageType::Filled) {
-                    if (img->fillMethod == FillMethod::Horizontal) {
-                        float wdt = r.size().x * fill;
-                        if (LinearOriginOf(img->fillOrigin) == LinearFillOrigin::RightOrTop) {
-                            r.min.x = r.max.x - wdt;
-                            uv0.x = 1 - fill;
-                        } else {
-                            r.max.x = r.min.x + wdt;
-                            uv1.x = fill;
-                        }
-                    } else if (img->fillMethod == FillMethod::Vertical) {
-                        float hgt = r.size().y * fill;
-                        if (LinearOriginOf(img->fillOrigin) == LinearFillOrigin::RightOrTop) {
-                            r.min.y = r.max.y - hgt;
-                            uv0.y = 1 - fill;
-                        } else {
-                            r.max.y = r.min.y + hgt;
-                            uv1.y = fill;
-                        }
-                    } else {
-                        glUniform1i(p.U("uRadial"), 1);
-                        glUniform1f(p.U("uFill"), fill);
-                        glUniform1f(p.U("uFillStart"), StartAngle(RadialOriginOf(img->fillOrigin)));
-                        glUniform1f(p.U("uFillDir"), img->fillClockwise ? -1.f : 1.f);
-                    }
-                    if (fill <= 0) continue;
-                }
-                RectQuad(v, r, uv0, uv1, col);
+                for (const UiQuad& q : LayOutImage(*img, rect)) UiQuadTo(v, q, col);
             } else if (auto* raw = dynamic_cast<RawImage*>(gr)) {
                 glUniform1i(p.U("uMode"), 0);
                 glBindTexture(GL_TEXTURE_2D, g.Texture(raw->texture.path, &why));
@@ -935,22 +915,29 @@ void Renderer::DrawCanvases(Frame& f, int eye, bool worldSpace) {
                 float s = float(text->fontSize) / render_detail::Font::kPixelHeight;
                 float lineH = float(text->fontSize) * 1.15f;
                 // Lines, measured at the baked size.
-                std::vector<std::vector<uint32_t>> lines(1);
-                for (uint32_t c : Decode(text->text)) {
-                    if (c == '\n')
-                        lines.emplace_back();
+                Decode(text->text, scratch.codes);
+                scratch.lines.clear();
+                scratch.lines.emplace_back(0, 0);
+                for (size_t i = 0; i < scratch.codes.size(); ++i) {
+                    if (scratch.codes[i] == '\n')
+                        scratch.lines.emplace_back(i + 1, i + 1);
                     else
-                        lines.back().push_back(c);
+                        scratch.lines.back().second = i + 1;
                 }
+                const std::span<const uint32_t> codes(scratch.codes);
+                auto line = [&](size_t li) {
+                    return codes.subspan(scratch.lines[li].first,
+                                         scratch.lines[li].second - scratch.lines[li].first);
+                };
                 int a = int(text->alignment);
                 int col3 = a % 3, row3 = a / 3;
-                float blockH = lineH * float(lines.size());
+                float blockH = lineH * float(scratch.lines.size());
                 float top = row3 == 0   ? rect.max.y
                             : row3 == 1 ? rect.center().y + blockH / 2
                                         : rect.min.y + blockH;
-                for (size_t li = 0; li < lines.size(); ++li) {
+                for (size_t li = 0; li < scratch.lines.size(); ++li) {
                     float width = 0;
-                    for (uint32_t c : lines[li]) {
+                    for (uint32_t c : line(li)) {
                         uint32_t k = c >= 32 && c < 256 ? c - 32 : '?' - 32;
                         width += g.font.atlas.glyphs[k].xadvance * s;
                     }
@@ -959,7 +946,7 @@ void Renderer::DrawCanvases(Frame& f, int eye, bool worldSpace) {
                                           : rect.max.x - width;
                     float baseline = top - float(li) * lineH - g.font.atlas.ascent * s;
                     float penX = 0;
-                    for (uint32_t c : lines[li]) {
+                    for (uint32_t c : line(li)) {
                         int k = c >= 32 && c < 256 ? int(c) - 32 : '?' - 32;
                         const GlyphQuad q =
                             PlaceGlyph(g.font.atlas, g.font.atlas.glyphs[k], &penX, 0.f);
@@ -992,10 +979,10 @@ void Renderer::DrawReticle(Frame& f, int eye) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUniform1i(p.U("uMode"), 3);
-    glUniform1i(p.U("uRadial"), 0);
     glUniform1f(p.U("uInner"), 0.f);
     glBindTexture(GL_TEXTURE_2D, g.white);
-    std::vector<BatchVertex> v;
+    std::vector<BatchVertex>& v = scratch_->vertices;
+    v.clear();
     glm::mat4 mvp;
     if (f.stereo) {
         // A dot straight ahead of the head, so each eye sees it where the gaze converges.

@@ -45,7 +45,7 @@ struct FrameStats {
 
 class Renderer : public Subsystem {
   public:
-    explicit Renderer(World& world) : Subsystem(world) {}
+    explicit Renderer(World& world);
     ~Renderer() override;
     int order() const override { return 100; }
 
@@ -66,6 +66,7 @@ class Renderer : public Subsystem {
   private:
     struct Frame;
     struct DrawItem;
+    struct Scratch;
     void DrawEye(Frame& f, int eye);
     void DrawShadows(Frame& f);
     void PoseBodies(Frame& f);
@@ -86,6 +87,7 @@ class Renderer : public Subsystem {
     ComponentRef<Terrain> terrain_;  // the ground the chunks were built from
     uint32_t terrainVersion_ = 0;
     std::vector<std::shared_ptr<Mesh>> terrainChunks_;
+    std::unique_ptr<Scratch> scratch_;
 };
 
 }  // namespace engine

@@ -19,8 +19,8 @@ void Canvas::Describe(Type<Canvas>& t) {
 Canvas& Canvas::rootCanvas() {
     Canvas* root = this;
     for (Transform* t = transform().parent(); t; t = t->parent())
-        for (Canvas* c : t->gameObject().GetComponents<Canvas>())
-            if (c->enabled()) root = c;
+        for (auto& comp : t->gameObject().components())
+            if (auto* c = dynamic_cast<Canvas*>(comp.get()); c && c->enabled()) root = c;
     return *root;
 }
 

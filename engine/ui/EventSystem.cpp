@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 #include <iterator>
+#include <limits>
 
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
@@ -54,9 +54,16 @@ std::vector<AnyComponentRef> HandlersOn(const GameObject& o) {
 }
 
 template <class H>
+bool HasHandler(const GameObject& o) {
+    for (auto& c : o.components())
+        if (dynamic_cast<H*>(c.get()) && c->isActiveAndEnabled()) return true;
+    return false;
+}
+
+template <class H>
 GameObject* NearestHandler(GameObject& element) {
     for (Transform* t = &element.transform(); t; t = t->parent())
-        if (!HandlersOn<H>(t->gameObject()).empty()) return &t->gameObject();
+        if (HasHandler<H>(t->gameObject())) return &t->gameObject();
     return nullptr;
 }
 
@@ -75,97 +82,127 @@ void Dispatch(World& world, GameObject& o, const char* callback, F call) {
 
 // ---- ray casts ---------------------------------------------------------------------------
 
-void EventSystem::Collect(Canvas& root, bool worldSpace, glm::vec2 screenPoint,
-                          const PointerRay& ray, std::vector<RaycastResult>* out, int* depth) {
-    std::function<void(Transform&, int)> visit = [&](Transform& t, int sortingOrder) {
-        GameObject& o = t.gameObject();
-        if (!o.activeInHierarchy()) return;
-        for (Canvas* c : o.GetComponents<Canvas>()) {
-            if (c == &root) continue;
+// What one canvas's walk needs: the root it walks, where the pointer is, and the count of
+// graphics met so far (their drawing order).
+struct EventSystem::Cast {
+    Canvas* root;
+    bool worldSpace;
+    glm::vec2 screenPoint;
+    PointerRay ray;
+    int depth = 0;
+};
+
+void EventSystem::Collect(Transform& t, int sortingOrder, Cast& cast) {
+    GameObject& o = t.gameObject();
+    if (!o.activeInHierarchy()) return;
+    for (auto& comp : o.components())
+        if (auto* c = dynamic_cast<Canvas*>(comp.get()); c && c != cast.root) {
             if (!c->enabled()) return;  // a switched-off inner canvas hides its elements
             sortingOrder = c->sortingOrder;
         }
-        for (Graphic* g : o.GetComponents<Graphic>()) {
-            if (!g->enabled() || !g->raycastTarget) continue;
-            int d = (*depth)++;
-            RaycastResult r;
-            r.gameObject = &o;
-            r.graphic = g;
-            r.canvas = &root;
-            r.sortingOrder = sortingOrder;
-            r.depth = d;
-            if (worldSpace) {
-                if (!HitWorldRect(o, ray, &r.distance, &r.worldPosition)) continue;
-            } else {
-                if (!ScreenRectOf(o).Contains(screenPoint)) continue;
-            }
-            out->push_back(r);
+    for (auto& comp : o.components()) {
+        auto* g = dynamic_cast<Graphic*>(comp.get());
+        if (!g || !g->enabled() || !g->raycastTarget) continue;
+        RaycastResult r;
+        r.gameObject = &o;
+        r.graphic = g;
+        r.canvas = cast.root;
+        r.sortingOrder = sortingOrder;
+        r.depth = cast.depth++;
+        if (cast.worldSpace) {
+            if (!HitWorldRect(o, cast.ray, &r.distance, &r.worldPosition)) continue;
+        } else {
+            if (!ScreenRectOf(o).Contains(cast.screenPoint)) continue;
         }
-        for (Transform* child : t.children()) visit(*child, sortingOrder);
-    };
-    visit(root.transform(), root.sortingOrder);
-}
-
-std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screenPoint) {
-    std::vector<RaycastResult> out = RaycastScreen(screenPoint);
-    if (std::optional<PointerRay> ray = ScreenPointToRay(screenPoint)) {
-        std::vector<RaycastResult> world = RaycastWorld(*ray);
-        out.insert(out.end(), world.begin(), world.end());
+        hits_.push_back(r);
     }
-    return out;
+    for (Transform* child : t.children()) Collect(*child, sortingOrder, cast);
 }
 
-std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screenPoint,
-                                                   const PointerRay& cameraRay) {
-    std::vector<RaycastResult> out = RaycastScreen(screenPoint);
-    std::vector<RaycastResult> world = RaycastWorld(cameraRay);
-    out.insert(out.end(), world.begin(), world.end());
-    return out;
+std::span<const RaycastResult> EventSystem::RaycastAll(glm::vec2 screenPoint) {
+    hits_.clear();
+    CastScreen(screenPoint);
+    if (std::optional<PointerRay> ray = ScreenPointToRay(screenPoint)) CastWorld(*ray);
+    return hits_;
 }
 
-std::vector<RaycastResult> EventSystem::RaycastScreen(glm::vec2 screenPoint) {
-    std::vector<RaycastResult> out;
-    int depth = 0;
-    for (Canvas* c : canvases()) {
-        if (!c->isRootCanvas() || c->renderMode != RenderMode::ScreenSpaceOverlay) continue;
-        Collect(*c, false, screenPoint, PointerRay{}, &out, &depth);
+std::span<const RaycastResult> EventSystem::RaycastAll(glm::vec2 screenPoint,
+                                                       const PointerRay& cameraRay) {
+    hits_.clear();
+    CastScreen(screenPoint);
+    CastWorld(cameraRay);
+    return hits_;
+}
+
+std::span<const RaycastResult> EventSystem::RaycastScreen(glm::vec2 screenPoint) {
+    hits_.clear();
+    CastScreen(screenPoint);
+    return hits_;
+}
+
+std::span<const RaycastResult> EventSystem::RaycastWorld(const PointerRay& ray) {
+    hits_.clear();
+    CastWorld(ray);
+    return hits_;
+}
+
+void EventSystem::CastScreen(glm::vec2 screenPoint) {
+    const size_t first = hits_.size();
+    Cast cast{nullptr, false, screenPoint, PointerRay{}};
+    for (const auto& ref : canvases_) {
+        Canvas* c = ref.get();
+        if (!c || !c->isActiveAndEnabled() || !c->isRootCanvas() ||
+            c->renderMode != RenderMode::ScreenSpaceOverlay)
+            continue;
+        cast.root = c;
+        Collect(c->transform(), c->sortingOrder, cast);
     }
-    std::sort(out.begin(), out.end(), [](const RaycastResult& a, const RaycastResult& b) {
-        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
-        return a.depth > b.depth;
-    });
-    return out;
+    std::sort(hits_.begin() + std::ptrdiff_t(first), hits_.end(),
+              [](const RaycastResult& a, const RaycastResult& b) {
+                  if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
+                  return a.depth > b.depth;
+              });
 }
 
-std::vector<RaycastResult> EventSystem::RaycastWorld(const PointerRay& input) {
+void EventSystem::CastWorld(const PointerRay& input) {
     PointerRay ray = input;
     float len = glm::length(ray.direction);
-    if (!(len > 0.f)) return {};
+    if (!(len > 0.f)) return;
     ray.direction /= len;
-    std::vector<RaycastResult> out;
-    std::unordered_map<const Canvas*, float> nearest;  // a canvas counts at its nearest hit
-    std::unordered_map<const Canvas*, int> order;      // and ties go by enabling order
-    int depth = 0;
-    for (Canvas* c : canvases()) {
-        if (!c->isRootCanvas() || c->renderMode != RenderMode::WorldSpace) continue;
-        size_t first = out.size();
-        Collect(*c, true, {}, ray, &out, &depth);
-        order[c] = int(order.size());
-        for (size_t i = first; i < out.size(); ++i) {
-            auto [it, fresh] = nearest.emplace(c, out[i].distance);
-            if (!fresh) it->second = std::min(it->second, out[i].distance);
-        }
+    const size_t first = hits_.size();
+    canvasHits_.clear();
+    Cast cast{nullptr, true, {}, ray};
+    for (const auto& ref : canvases_) {
+        Canvas* c = ref.get();
+        if (!c || !c->isActiveAndEnabled() || !c->isRootCanvas() ||
+            c->renderMode != RenderMode::WorldSpace)
+            continue;
+        const size_t from = hits_.size();
+        cast.root = c;
+        Collect(c->transform(), c->sortingOrder, cast);
+        CanvasHit h{c, std::numeric_limits<float>::infinity()};
+        for (size_t i = from; i < hits_.size(); ++i)
+            h.nearest = std::min(h.nearest, hits_[i].distance);
+        canvasHits_.push_back(h);
     }
-    std::sort(out.begin(), out.end(), [&](const RaycastResult& a, const RaycastResult& b) {
-        if (a.canvas != b.canvas) {
-            float da = nearest[a.canvas], db = nearest[b.canvas];
-            if (da != db) return da < db;
-            return order[a.canvas] < order[b.canvas];
-        }
-        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
-        return a.depth > b.depth;
-    });
-    return out;
+    // Canvases nearest first, ties in enabling order (their place in canvasHits_); a few
+    // canvases at most, so a scan finds each one's place.
+    auto rank = [&](const Canvas* c) {
+        return size_t(std::find_if(canvasHits_.begin(), canvasHits_.end(),
+                                   [c](const CanvasHit& h) { return h.canvas == c; }) -
+                      canvasHits_.begin());
+    };
+    std::sort(hits_.begin() + std::ptrdiff_t(first), hits_.end(),
+              [&](const RaycastResult& a, const RaycastResult& b) {
+                  if (a.canvas != b.canvas) {
+                      const size_t ra = rank(a.canvas), rb = rank(b.canvas);
+                      const float da = canvasHits_[ra].nearest, db = canvasHits_[rb].nearest;
+                      if (da != db) return da < db;
+                      return ra < rb;
+                  }
+                  if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
+                  return a.depth > b.depth;
+              });
 }
 
 std::optional<PointerRay> EventSystem::ScreenPointToRay(glm::vec2 screenPoint) const {
@@ -208,21 +245,21 @@ GameObject* EventSystem::ExecuteClick(GameObject& element) {
 
 void EventSystem::SetPointerTarget(int pointer, GameObject* target) {
     Pointer& p = pointers_[pointer];
-    std::vector<GameObject*> chain;
+    std::vector<GameObject*>& chain = chain_;
+    chain.clear();
     for (Transform* t = target ? &target->transform() : nullptr; t; t = t->parent())
         chain.push_back(&t->gameObject());
-    std::vector<GameObject*> left, entered;
+    // Handlers may destroy objects (and move pointers again): the ones to call are held by
+    // reference in lists of this call's own, which a pointer resting where it was leaves empty.
+    std::vector<ObjectRef> leftRefs, enteredRefs;
     for (const ObjectRef& ref : p.hovered)
         if (GameObject* o = ref.get(); o && std::find(chain.begin(), chain.end(), o) == chain.end())
-            left.push_back(o);
+            leftRefs.emplace_back(o);
     for (GameObject* o : chain)
         if (std::find(p.hovered.begin(), p.hovered.end(), ObjectRef(o)) == p.hovered.end())
-            entered.push_back(o);
+            enteredRefs.emplace_back(o);
     p.target = target;
     p.hovered.assign(chain.begin(), chain.end());
-    // Handlers may destroy objects: hold them by reference while calling.
-    std::vector<ObjectRef> leftRefs(left.begin(), left.end());
-    std::vector<ObjectRef> enteredRefs(entered.begin(), entered.end());
     for (const ObjectRef& ref : leftRefs)
         if (GameObject* o = ref.get())
             Dispatch<PointerExitHandler>(world(), *o, "OnPointerExit",
@@ -260,11 +297,10 @@ GameObject* EventSystem::pointerTarget(int pointer) const {
 
 // ---- canvases ----------------------------------------------------------------------------
 
-std::vector<Canvas*> EventSystem::canvases() const {
-    std::vector<Canvas*> out;
+void EventSystem::Canvases(std::vector<Canvas*>& out) const {
+    out.clear();
     for (const auto& ref : canvases_)
         if (Canvas* c = ref.get(); c && c->isActiveAndEnabled()) out.push_back(c);
-    return out;
 }
 
 void EventSystem::AddCanvas(Canvas& canvas) {
@@ -288,7 +324,7 @@ void EventSystem::ProcessTouch() {
     Input* input = world().FindService<Input>();
     if (!input || !processTouch) return;
     glm::vec2 at = input->mousePosition();
-    std::vector<RaycastResult> hits = eventCamera.stereo ? RaycastScreen(at) : RaycastAll(at);
+    std::span<const RaycastResult> hits = eventCamera.stereo ? RaycastScreen(at) : RaycastAll(at);
     GameObject* top = hits.empty() ? nullptr : hits.front().gameObject;
     SetPointerTarget(kTouchPointer, top);
     Pointer& p = pointers_[kTouchPointer];

@@ -1,12 +1,13 @@
 // The user interface's pointer events: which elements lie under a point, and the enter, exit,
 // click and submit events that follow from it.
 //
-// RaycastAll(point) returns every raycast-target graphic under a screen point, topmost first:
+// RaycastAll(point) gives every raycast-target graphic under a screen point, topmost first:
 // the screen-space canvases first (higher sortingOrder first, then later in the hierarchy
 // first, as they are drawn), then the world-space canvases along the camera's ray through the
 // point (the nearest canvas first, and within a canvas as on screen). World graphics seen
 // from behind are skipped. The camera is the active object tagged "MainCamera", or a ray the
-// caller gives.
+// caller gives. The results live in the event system's own list, which the next ray cast
+// reuses: read them before casting again (a frame's casts allocate nothing once it has grown).
 //
 // Each frame the touch (mouse button 0) is a pointer too: it highlights what it is over and
 // clicks the element it was pressed and released on. The gaze pointer of engine/xr drives
@@ -17,6 +18,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -67,12 +69,12 @@ class EventSystem : public Subsystem {
     EventCamera eventCamera;
     bool processTouch = true;
 
-    std::vector<RaycastResult> RaycastAll(glm::vec2 screenPoint);
-    std::vector<RaycastResult> RaycastAll(glm::vec2 screenPoint, const PointerRay& cameraRay);
+    std::span<const RaycastResult> RaycastAll(glm::vec2 screenPoint);
+    std::span<const RaycastResult> RaycastAll(glm::vec2 screenPoint, const PointerRay& cameraRay);
     // The screen-space canvases only, topmost first.
-    std::vector<RaycastResult> RaycastScreen(glm::vec2 screenPoint);
+    std::span<const RaycastResult> RaycastScreen(glm::vec2 screenPoint);
     // The world-space canvases only, nearest first.
-    std::vector<RaycastResult> RaycastWorld(const PointerRay& ray);
+    std::span<const RaycastResult> RaycastWorld(const PointerRay& ray);
     // The ray of the "MainCamera" through a screen point; none without a camera.
     std::optional<PointerRay> ScreenPointToRay(glm::vec2 screenPoint) const;
 
@@ -89,8 +91,9 @@ class EventSystem : public Subsystem {
     void SetPointerTarget(int pointer, GameObject* target);
     GameObject* pointerTarget(int pointer) const;
 
-    // The enabled canvases in the order they were enabled (for the renderer).
-    std::vector<Canvas*> canvases() const;
+    // The enabled canvases in the order they were enabled (for the renderer), into `out`
+    // (emptied first).
+    void Canvases(std::vector<Canvas*>& out) const;
     void AddCanvas(Canvas& canvas);
     void RemoveCanvas(Canvas& canvas);
 
@@ -100,12 +103,22 @@ class EventSystem : public Subsystem {
         std::vector<ObjectRef> hovered;  // the target and its ancestors, leaf first
         ObjectRef pressed;               // the click handler a touch went down on
     };
-    void Collect(Canvas& root, bool world, glm::vec2 screenPoint, const PointerRay& ray,
-                 std::vector<RaycastResult>* out, int* depth);
+    struct Cast;
+    // Appends the hits of the screen or the world canvases to `hits_`, sorted among themselves.
+    void CastScreen(glm::vec2 screenPoint);
+    void CastWorld(const PointerRay& ray);
+    void Collect(Transform& t, int sortingOrder, Cast& cast);
     void ProcessTouch();
 
     std::vector<ComponentRef<Canvas>> canvases_;
     std::unordered_map<int, Pointer> pointers_;
+    std::vector<RaycastResult> hits_;  // the last ray cast's results
+    struct CanvasHit {
+        const Canvas* canvas;
+        float nearest;  // a world canvas counts at its nearest hit
+    };
+    std::vector<CanvasHit> canvasHits_;  // the last world cast's, in enabling order
+    std::vector<GameObject*> chain_;     // a pointer's new target and its ancestors
 };
 
 }  // namespace engine

@@ -10,7 +10,7 @@ void GazePointer::Update(World& world, GameObject* camera, bool click) {
     if (enabled && camera) {
         PointerRay ray{camera->transform().position(), camera->transform().forward()};
         EventSystem& events = world.Service<EventSystem>();
-        std::vector<RaycastResult> hits = events.RaycastWorld(ray);
+        std::span<const RaycastResult> hits = events.RaycastWorld(ray);
         if (!hits.empty() && hits.front().distance <= maxDistance) {
             best = {hits.front().gameObject, hits.front().distance, hits.front().worldPosition};
             ui = true;

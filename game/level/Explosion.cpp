@@ -17,7 +17,8 @@ void Explosion::ExplosionFired() {
     Log("Explosion fired");
     const glm::vec3 centre = transform().position();
     auto& physics = world().Service<engine::PhysicsScene>();
-    for (engine::Collider* c : physics.OverlapSphere(centre, radius)) {
+    physics.OverlapSphere(centre, radius, inBlast_);
+    for (engine::Collider* c : inBlast_) {
         auto* body = c->gameObject().GetComponent<engine::Rigidbody>();
         if (!body) continue;
         body->AddExplosionForce(power, centre, radius, kUpwardsModifier, engine::ForceMode::Force);

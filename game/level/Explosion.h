@@ -2,8 +2,14 @@
 // an upward lift. The base-entrance countdown fires it at the blast, throwing the stones.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/Registry.h"
+
+namespace engine {
+class Collider;
+}
 
 namespace game {
 
@@ -19,6 +25,9 @@ class Explosion : public engine::Behaviour {
     // A body with several colliders in the sphere is pushed once per collider; colliders
     // without a rigid body on their own object are passed over.
     void ExplosionFired();
+
+  private:
+    std::vector<engine::Collider*> inBlast_;  // kept between blasts for its room
 };
 
 }  // namespace game

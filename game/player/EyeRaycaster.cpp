@@ -77,7 +77,7 @@ void EyeRaycaster::Update() {
     auto& xr = world().Service<engine::XR>();
     // The centre of one eye's image, each half rounded toward zero.
     glm::vec2 centre(float(xr.eyeTextureWidth() / 2), float(xr.eyeTextureHeight() / 2));
-    std::vector<engine::RaycastResult> hits =
+    std::span<const engine::RaycastResult> hits =
         world().Service<engine::EventSystem>().RaycastAll(centre);
     double now = world().time().time;
     if (hits.empty()) {

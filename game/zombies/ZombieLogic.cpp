@@ -82,9 +82,9 @@ void ZombieLogic::Describe(engine::Type<ZombieLogic>& t) {
 namespace {
 
 std::vector<ObjectRef> AllTagged(engine::World& world, std::string_view tag) {
-    std::vector<ObjectRef> out;
-    for (engine::GameObject* o : world.FindAllWithTag(tag)) out.emplace_back(o);
-    return out;
+    std::vector<engine::GameObject*> found;
+    world.FindAllWithTag(tag, found);
+    return {found.begin(), found.end()};
 }
 
 }  // namespace

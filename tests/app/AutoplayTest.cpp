@@ -5,12 +5,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Autoplay.h"
 #include "engine/audio/AudioDevice.h"
@@ -177,15 +181,60 @@ INSTANTIATE_TEST_SUITE_P(Rigs, WholeRun, testing::Values(1, 2),
                              return i.param == 1 ? std::string("Gaze") : std::string("Joystick");
                          });
 
-// Nothing of a run comes from the machine: the same seed plays it again line for line.
+// Where everything stands and what is switched on, folded into one number (FNV-1a over the
+// count of objects and the bytes of each one's activity and local position and rotation, in
+// creation order).
+uint64_t StateDigest(engine::World& world) {
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            h ^= static_cast<const unsigned char*>(data)[i];
+            h *= 1099511628211ull;
+        }
+    };
+    const size_t count = world.objectCount();
+    mix(&count, sizeof count);
+    for (engine::GameObject* o : world.objects()) {
+        const bool active = o->activeInHierarchy();
+        mix(&active, sizeof active);
+        if (!active) continue;
+        const glm::vec3 p = o->transform().localPosition();
+        const glm::quat r = o->transform().localRotation();
+        mix(&p, sizeof p);
+        mix(&r, sizeof r);
+    }
+    return h;
+}
+
+// Nothing of a run comes from the machine: the same seed plays it again line for line, with
+// the same summary, and the world in the same state every few frames (so a difference that
+// never reaches the log is caught too, within frames of where it happens).
 TEST(Autoplay, TheSameSeedPlaysTheSameRunToTheByte) {
-    Played first = PlayWhole(11, 2);
-    Played second = PlayWhole(11, 2);
+    constexpr int kEvery = 4;  // frames between digests
+    std::vector<uint64_t> digests[2];
+    auto sampler = [&](int run) {
+        return [&digests, run, frame = 0](Game& g) mutable {
+            if (frame++ % kEvery == 0) digests[run].push_back(StateDigest(g.world));
+        };
+    };
+    Played first = PlayWhole(11, 2, sampler(0));
+    Played second = PlayWhole(11, 2, sampler(1));
     if (first.noGl) GTEST_SKIP() << "no GL context here";
     ASSERT_GT(first.log.size(), 100u);
+    ASSERT_TRUE(first.result.won) << first.out;  // the whole run: the menu, the level, the boss
+    EXPECT_THAT(first.out, EndsWith(SummaryOf(first.result)));
     EXPECT_EQ(first.out, second.out);
     EXPECT_EQ(first.log, second.log);
     EXPECT_EQ(first.result.frames, second.result.frames);
+    ASSERT_GT(digests[0].size(), 500u);
+    const size_t frames = std::min(digests[0].size(), digests[1].size());
+    const size_t parted =
+        size_t(std::mismatch(digests[0].begin(), digests[0].begin() + std::ptrdiff_t(frames),
+                             digests[1].begin())
+                   .first -
+               digests[0].begin());
+    EXPECT_EQ(parted, frames) << "the runs part near frame " << parted * kEvery;
+    EXPECT_EQ(digests[0].size(), digests[1].size());
 }
 
 // Colours of the picture, told apart loosely so lighting and fog may change them.
@@ -202,7 +251,9 @@ Kind Classify(engine::Rgba p) {
 // True when a live plain zombie (red shirt) stands within 15 units of the head camera.
 bool NearRedZombie(Game& level) {
     engine::GameObject* camera = &level.Rig()->transform().Find("Main Camera")->gameObject();
-    for (engine::GameObject* o : level.world.FindAllWithTag("Enemy")) {
+    std::vector<engine::GameObject*> enemies;
+    level.world.FindAllWithTag("Enemy", enemies);
+    for (engine::GameObject* o : enemies) {
         auto* zombie = o->GetComponent<game::ZombieLogic>();
         auto* body = o->GetComponent<engine::ModelRenderer>();
         if (!zombie || zombie->Dead || !body || !body->model ||

@@ -144,6 +144,25 @@ TEST(Frame, FindSkipsInactiveObjectsAndFollowsRenames) {
     EXPECT_EQ(w.Find("Inside"), nullptr);
 }
 
+TEST(Frame, FindAllWithTagFillsTheCallersListWithActiveObjectsInOrder) {
+    World w;
+    auto& a = w.CreateObject("A");
+    auto& b = w.CreateObject("B");
+    auto& c = w.CreateObject("C");
+    auto& plain = w.CreateObject("Plain");
+    for (GameObject* o : {&c, &a, &b}) o->SetTag("Enemy");
+    std::vector<GameObject*> found{&plain};  // a kept list: what it held goes
+    w.FindAllWithTag("Enemy", found);
+    EXPECT_THAT(found, ElementsAre(&a, &b, &c));
+    b.SetActive(false);
+    w.FindAllWithTag("Enemy", found);
+    EXPECT_THAT(found, ElementsAre(&a, &c));
+    w.FindAllWithTag("Untagged", found);
+    EXPECT_THAT(found, ElementsAre(&plain));
+    w.FindAllWithTag("Nobody", found);
+    EXPECT_THAT(found, testing::IsEmpty());
+}
+
 TEST(Frame, ReferencesReadMissingOnceTheirObjectIsDestroyed) {
     std::vector<std::string> log;  // outlives the world, which still calls OnDestroy
     World w;

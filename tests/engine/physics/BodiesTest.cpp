@@ -96,7 +96,8 @@ TEST(Explosion, PushesABodyReachingIntoTheSphereOnly) {
     BoxCollider& outside = w.Box("Outside", {0, 0, 52}, glm::vec3(2));   // near face at 51
     Rigidbody& in = w.Body(inside);
     Rigidbody& out = w.Body(outside);
-    std::vector<Collider*> hit = w.physics.OverlapSphere({0, 0, 0}, 50);
+    std::vector<Collider*> hit;
+    w.physics.OverlapSphere({0, 0, 0}, 50, hit);
     EXPECT_THAT(hit, testing::ElementsAre(&inside));
 
     in.AddExplosionForce(1000, {0, 0, 0}, 50, 3, ForceMode::Impulse);

@@ -76,7 +76,8 @@ TEST(Raycast, TriggersFollowTheSceneSetting) {
         ASSERT_TRUE(hit);
         EXPECT_EQ(hit->gameObject->name(), hitTriggers ? "Zone" : "Wall");
 
-        std::vector<Collider*> inside = w.physics.OverlapSphere({0, 0, 3}, 1);
+        std::vector<Collider*> inside;
+        w.physics.OverlapSphere({0, 0, 3}, 1, inside);
         EXPECT_EQ(inside.size(), hitTriggers ? 1u : 0u);
     }
 }
@@ -121,7 +122,8 @@ TEST(Raycast, NamesTheOwningRigidBodysObject) {
         EXPECT_EQ(hitTorso->collider, &torsoBox);
         EXPECT_EQ(hitTorso->gameObject, &zombie);
 
-        std::vector<Collider*> near = w.physics.OverlapSphere({0, 2, 9.5f}, 0.3f);
+        std::vector<Collider*> near;
+        w.physics.OverlapSphere({0, 2, 9.5f}, 0.3f, near);
         EXPECT_THAT(near, testing::ElementsAre(&headBall));
     }
 }
@@ -134,11 +136,21 @@ TEST(OverlapSphere, FindsShapesThatReachInNotBoundingBoxes) {
     SphereCollider& ball = w.Sphere("Ball", {3, 0, 0}, 1);
     w.Box("Hidden", {-5, 0, 0}, glm::vec3(1), false, 2);
 
-    EXPECT_THAT(w.physics.OverlapSphere({1.2f, 0, 1.2f}, 0.3f), testing::IsEmpty());
-    EXPECT_THAT(w.physics.OverlapSphere({1.5f, 0, 0}, 0.6f),
-                testing::UnorderedElementsAre(&turned, &ball));
-    EXPECT_THAT(w.physics.OverlapSphere({-4, 0, 0}, 1), testing::SizeIs(1));
-    EXPECT_THAT(w.physics.OverlapSphere({-4, 0, 0}, 1, ~(1u << 2)), testing::IsEmpty());
+    // One vector for every query, as a caller keeps it: each query empties it first.
+    std::vector<Collider*> found{&ball};
+    w.physics.OverlapSphere({1.2f, 0, 1.2f}, 0.3f, found);
+    EXPECT_THAT(found, testing::IsEmpty());
+    w.physics.OverlapSphere({1.5f, 0, 0}, 0.6f, found);
+    EXPECT_THAT(found, testing::UnorderedElementsAre(&turned, &ball));
+    w.physics.OverlapSphere({-4, 0, 0}, 1, found);
+    EXPECT_THAT(found, testing::SizeIs(1));
+    w.physics.OverlapSphere({-4, 0, 0}, 1, found, ~(1u << 2));
+    EXPECT_THAT(found, testing::IsEmpty());
+    found.push_back(&ball);
+    w.physics.OverlapSphere({0, std::nanf(""), 0}, 1, found);
+    EXPECT_THAT(found, testing::IsEmpty());
+    EXPECT_TRUE(
+        w.world.log().Contains("physics: refused a sphere with a non-finite centre or radius"));
 }
 
 TEST(TerrainCollider, RaysLandOnTheHeightField) {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "UiFixture.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
@@ -15,7 +17,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-std::vector<std::string> Names(const std::vector<RaycastResult>& hits) {
+std::vector<std::string> Names(std::span<const RaycastResult> hits) {
     std::vector<std::string> out;
     for (const RaycastResult& r : hits) out.push_back(r.gameObject->name());
     return out;
@@ -51,10 +53,14 @@ struct Stack : ::testing::Test {
 TEST_F(Stack, ListsScreenCanvasesBySortingOrderThenWorldCanvasesByDistance) {
     EXPECT_THAT(Names(events.RaycastAll({640, 360})),
                 ElementsAre("HudBar", "MenuFront", "MenuBack", "NearButton", "FarButton"));
-    std::vector<RaycastResult> world = events.RaycastWorld({{0, 0, 0}, {0, 0, 1}});
+    std::span<const RaycastResult> world = events.RaycastWorld({{0, 0, 0}, {0, 0, 1}});
     ASSERT_EQ(world.size(), 2u);
     EXPECT_FLOAT_EQ(world[0].distance, 3.f);
     EXPECT_FLOAT_EQ(world[1].distance, 6.f);
+    // Each cast starts its list afresh: the screen alone off to the side, then the world.
+    EXPECT_THAT(Names(events.RaycastScreen({1140, 660})), ElementsAre("Elsewhere"));
+    EXPECT_THAT(Names(events.RaycastWorld({{0, 0, 0}, {0, 0, 1}})),
+                ElementsAre("NearButton", "FarButton"));
 
     // Raising the menu's order puts it over the bar; a hidden element is not under the point.
     menu.sortingOrder = 9;

@@ -1,13 +1,23 @@
 // The mission in the shipped level: the rig reaches the real pick-up, key items and base
 // entrance through its own body and health behaviour, and the entrance blows open with the
-// scene's own trigger objects, stones and helicopter.
+// scene's own trigger objects, stones and helicopter. And the level's navigation mesh: the
+// same bytes on any number of build threads, and the bytes the game ships.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
 #include <glm/geometric.hpp>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshCache.h"
+#include "engine/nav/NavigationSystem.h"
+#include "engine/nav/SceneGeometry.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/Engine.h"
@@ -132,6 +142,51 @@ TEST(ShippedLevel, ABarrelSetOffTakesItsNeighboursAndTheLampPostWithIt) {
     EXPECT_FALSE(lamp.transform().Find("Lamp")->gameObject().activeSelf());
     EXPECT_NE(level.world.Find("Fire"), nullptr);
     EXPECT_EQ(level.world.faultCount(), 0);
+}
+
+std::vector<char> FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The tiles build side by side, each into its own slot, so the thread count never shows in
+// the mesh; the file the game ships is what a build of the level gives (the build remakes it
+// whenever the level changes, and a stale one would be rebuilt at every start).
+TEST(ShippedLevel, ItsNavigationMeshIsTheSameOnOneThreadOrFourAndIsTheOneShipped) {
+    engine::SelectNullAudioDriver();
+    engine::World world;
+    world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
+    game::RegisterTypes(world.types());
+    auto& nav = world.Service<engine::NavigationSystem>();
+    nav.SetCacheDir("");
+    nav.ExpectMesh();  // the scene loads without a mesh: the builds are below
+    ASSERT_TRUE(world.LoadSceneNow("CountrySide"));
+    const engine::NavGeometry geometry = engine::GatherSceneGeometry(world);
+
+    engine::NavBuildSettings one = nav.buildSettings, four = nav.buildSettings;
+    one.buildThreads = 1;
+    four.buildThreads = 4;
+    engine::NavMesh a, b;
+    std::string why;
+    ASSERT_TRUE(a.Build(geometry, one, &why)) << why;
+    ASSERT_TRUE(b.Build(geometry, four, &why)) << why;
+    EXPECT_GT(a.tileCount(), 16) << "enough tiles for four threads to share";
+    const std::vector<uint8_t> bytes = a.Save();
+    EXPECT_GT(bytes.size(), 100000u);
+    EXPECT_TRUE(bytes == b.Save()) << "the meshes of one and four threads differ";
+
+    const auto written = std::filesystem::temp_directory_path() /
+                         ("deadgaze-navmesh-" + std::to_string(::getpid()) + ".navmesh");
+    ASSERT_TRUE(engine::WriteNavMeshFile(
+        written.string(), engine::NavGeometryHash(geometry, nav.buildSettings), a, &why))
+        << why;
+    const std::vector<char> made = FileBytes(written);
+    std::filesystem::remove(written);
+    const std::vector<char> shipped =
+        FileBytes(std::filesystem::path(DEADGAZE_ASSETS_DIR) / "nav/CountrySide.navmesh");
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_TRUE(made == shipped) << "the shipped mesh is not what the level builds: " << made.size()
+                                 << " bytes made, " << shipped.size() << " shipped";
 }
 
 }  // namespace
