@@ -78,6 +78,19 @@ class Kit {
         pictures_[surface] = t;
         return t;
     }
+    // One material whose picture stacks the named surfaces top to bottom (see UvMap::Strip).
+    int Strips(const std::string& name, const std::vector<std::string>& surfaces, int size,
+               float metallic = 0, float roughness = 0.85f) {
+        Image stacked(size, size * int(surfaces.size()));
+        for (size_t i = 0; i < surfaces.size(); ++i)
+            stacked.Paste(models::Surface(surfaces[i], size), 0, int(i) * size);
+        Material mat;
+        mat.name = name;
+        mat.texture = m_.AddTexture(name, EncodePng(stacked));
+        mat.metallic = metallic;
+        mat.roughness = roughness;
+        return m_.AddMaterial(mat);
+    }
     int Glow(const std::string& name, glm::vec3 color, glm::vec3 glow, bool blend = false) {
         Material mat;
         mat.name = name;
@@ -551,10 +564,9 @@ Model Barrel() {
     Model m;
     m.name = "barrel";
     Kit kit(m);
-    int paint = kit.Surface("rust-red", 128, glm::vec4(1), 0.5f, 0.55f);
-    int band = kit.Surface("hazard", 64, glm::vec4(1), 0.4f, 0.5f);
+    int drum = kit.Strips("barrel", {"rust-red", "hazard"}, 128, 0.5f, 0.55f);
     Mesh b;
-    b.Lathe(paint,
+    b.Lathe(drum,
             {{0.42f, 0},
              {0.45f, 0.02f},
              {0.45f, 0.42f},
@@ -562,10 +574,10 @@ Model Barrel() {
              {0.45f, 0.48f},
              {0.45f, 1.38f},
              {0.42f, 1.4f}},
-            16, UvMap::Repeat(1.4f));
-    b.Lathe(band, {{0.462f, 0.94f}, {0.462f, 1.06f}}, 16, UvMap::Repeat(0.6f), glm::mat4(1), 1, 1,
-            false);
-    b.Lathe(paint, {{0.06f, 1.4f}, {0.06f, 1.42f}}, 8, UvMap::Repeat(0.3f),
+            16, UvMap::Strip(0, 2, 1.4f));
+    b.Lathe(drum, {{0.462f, 0.94f}, {0.462f, 1.06f}}, 16, UvMap::Strip(1, 2, 0.6f), glm::mat4(1), 1,
+            1, false);
+    b.Lathe(drum, {{0.06f, 1.4f}, {0.06f, 1.42f}}, 8, UvMap::Strip(0, 2, 0.3f),
             glm::translate(glm::mat4(1), {0.25f, 0, 0.1f}));  // the bung
     Finish(m, std::move(b), "Barrel");
     return m;
@@ -575,13 +587,13 @@ Model Crate() {
     Model m;
     m.name = "crate";
     Kit kit(m);
-    int wood = kit.Surface("crate", 128);
-    int frame = kit.Surface("wood", 64, glm::vec4(0.85f, 0.8f, 0.75f, 1));
+    int crate = kit.Strips("crate", {"crate", "wood"}, 128);
     Mesh c;
-    c.Box(wood, {0, 0, 0}, {0.5f, 0.5f, 0.5f}, UvMap::Tile(0, 0, 1, 1));
+    c.Box(crate, {0, 0, 0}, {0.5f, 0.5f, 0.5f}, UvMap::Strip(0, 2, 1));
     for (float x : {-1.f, 1.f})
         for (float z : {-1.f, 1.f})
-            c.Box(frame, {0.49f * x, 0, 0.49f * z}, {0.03f, 0.51f, 0.03f}, UvMap::Repeat(0.5f));
+            c.Box(crate, {0.49f * x, 0, 0.49f * z}, {0.03f, 0.51f, 0.03f},
+                  UvMap::Strip(1, 2, 0.5f));
     Finish(m, std::move(c), "Crate");
     return m;
 }
@@ -682,20 +694,18 @@ Model EntranceSign() {
     Model m;
     m.name = "entrance-sign";
     Kit kit(m);
-    int board = kit.Surface("sign-paint", 128, glm::vec4(1), 0.3f, 0.6f);
-    int stripe = kit.Surface("hazard", 64);
-    int steel = kit.Surface("metal", 64, glm::vec4(0.7f, 0.7f, 0.7f, 1), 0.7f, 0.5f);
+    int sign = kit.Strips("sign", {"sign-paint", "hazard", "steel"}, 128, 0.3f, 0.6f);
     Mesh s;
-    s.Box(board, {0, 0, 0}, {3.5f, 0.55f, 0.075f}, UvMap::Repeat(2.f));
-    s.Box(stripe, {0, 0, -0.09f}, {3.3f, 0.125f, 0.01f}, UvMap::Repeat(1.f));
+    s.Box(sign, {0, 0, 0}, {3.5f, 0.55f, 0.075f}, UvMap::Strip(0, 3, 2.f));
+    s.Box(sign, {0, 0, -0.09f}, {3.3f, 0.125f, 0.01f}, UvMap::Strip(1, 3, 1.f));
     // Chevrons along the stripe and a steel frame round the board.
     for (int i = 0; i < 7; ++i)
-        s.Box(board, {-3.f + float(i), 0, -0.1f}, {0.05f, 0.13f, 0.01f}, UvMap::Repeat(1.f),
+        s.Box(sign, {-3.f + float(i), 0, -0.1f}, {0.05f, 0.13f, 0.01f}, UvMap::Strip(0, 3, 1.f),
               RotZ(35));
-    s.Box(steel, {0, 0.58f, 0}, {3.58f, 0.04f, 0.09f}, UvMap::Repeat(1.f));
-    s.Box(steel, {0, -0.58f, 0}, {3.58f, 0.04f, 0.09f}, UvMap::Repeat(1.f));
+    s.Box(sign, {0, 0.58f, 0}, {3.58f, 0.04f, 0.09f}, UvMap::Strip(2, 3, 1.f));
+    s.Box(sign, {0, -0.58f, 0}, {3.58f, 0.04f, 0.09f}, UvMap::Strip(2, 3, 1.f));
     for (float x : {-3.55f, 3.55f})
-        s.Box(steel, {x, 0, 0}, {0.04f, 0.58f, 0.09f}, UvMap::Repeat(1.f));
+        s.Box(sign, {x, 0, 0}, {0.04f, 0.58f, 0.09f}, UvMap::Strip(2, 3, 1.f));
     Finish(m, std::move(s), "Sign");
     return m;
 }
@@ -743,21 +753,20 @@ Model Tree() {
     Model m;
     m.name = "tree";
     Kit kit(m);
-    int bark = kit.Surface("bark", 128);
-    int leaves = kit.Surface("leaves", 128);
+    int tree = kit.Strips("tree", {"bark", "leaves"}, 128);
     Mesh t;
     Range trunk = t.Lathe(
-        bark,
+        tree,
         {{0.4f, -0.2f}, {0.3f, 0.2f}, {0.25f, 1.0f}, {0.22f, 3.0f}, {0.17f, 4.6f}, {0.1f, 5.6f}}, 8,
-        UvMap::Repeat(1.5f));
+        UvMap::Strip(0, 2, 1.5f));
     t.Displace(trunk, [](glm::vec3 p) {
         return p + glm::vec3(0.08f * std::sin(p.y * 0.9f), 0, 0.06f * std::cos(p.y * 0.7f));
     });
     // Boughs into the crown.
     const glm::vec3 boughs[3] = {{1.3f, 5.6f, 0.4f}, {-1.1f, 6.0f, -0.6f}, {0.2f, 6.4f, -1.3f}};
     for (const glm::vec3& b : boughs)
-        t.Tube(bark, {0, 4.2f, 0}, b, {{0.12f, 0}, {0.05f, glm::length(b - glm::vec3(0, 4.2f, 0))}},
-               5, UvMap::Repeat(1.f), 1, 1, false);
+        t.Tube(tree, {0, 4.2f, 0}, b, {{0.12f, 0}, {0.05f, glm::length(b - glm::vec3(0, 4.2f, 0))}},
+               5, UvMap::Strip(0, 2, 1.f), 1, 1, false);
     // The crown: lumps of foliage round a middle one, filling the old sphere's place.
     struct Lump {
         glm::vec3 c, r;
@@ -768,7 +777,7 @@ Model Tree() {
                            {{0.3f, 5.9f, -1.2f}, {1.1f, 1.0f, 1.0f}}};
     uint32_t seed = 301;
     for (const Lump& l : lumps) {
-        Range r = t.Ellipsoid(leaves, l.c, l.r, 8, 6, UvMap::Repeat(1.2f));
+        Range r = t.Ellipsoid(tree, l.c, l.r, 8, 6, UvMap::Strip(1, 2, 1.2f));
         t.Displace(r, [c = l.c, s = seed++](glm::vec3 p) {
             glm::vec3 d = p - c;
             return c + d * (1 + 0.35f * Lumpy(p * 0.9f, s));
@@ -782,20 +791,18 @@ Model Pine() {
     Model m;
     m.name = "pine";
     Kit kit(m);
-    int bark = kit.Surface("bark", 128, glm::vec4(0.8f, 0.75f, 0.7f, 1));
-    int needles = kit.Surface("needles", 128);
+    int pine = kit.Strips("pine", {"bark", "needles"}, 128);
     Mesh t;
-    t.Lathe(bark, {{0.35f, -0.2f}, {0.24f, 0.3f}, {0.2f, 3.0f}, {0.06f, 10.2f}}, 8,
-            UvMap::Repeat(1.5f));
+    t.Lathe(pine, {{0.35f, -0.2f}, {0.24f, 0.3f}, {0.2f, 3.0f}, {0.06f, 10.2f}}, 8,
+            UvMap::Strip(0, 2, 1.5f));
     // Tiers of drooping boughs, widest at the bottom, from 3 up to the top at 10.6.
     const int tiers = 5;
     for (int i = 0; i < tiers; ++i) {
         float f = float(i) / float(tiers - 1);
         float base = 3.0f + 6.0f * f, r = 1.75f - 1.2f * f, h = 2.3f - 0.6f * f;
         Range c = t.Lathe(
-            needles,
-            {{0.15f, base + 0.35f}, {r, base}, {r * 0.62f, base + h * 0.35f}, {0, base + h}}, 10,
-            UvMap::Repeat(1.2f), RotY(float(i) * 37), 1, 1, false);
+            pine, {{0.15f, base + 0.35f}, {r, base}, {r * 0.62f, base + h * 0.35f}, {0, base + h}},
+            10, UvMap::Strip(1, 2, 1.2f), RotY(float(i) * 37), 1, 1, false);
         t.Displace(c, [i](glm::vec3 p) {
             glm::vec2 q(p.x, p.z);
             float len = glm::length(q);
@@ -812,47 +819,46 @@ Model Farmhouse() {
     Model m;
     m.name = "farmhouse";
     Kit kit(m);
-    int plaster = kit.Surface("plaster", 128);
-    int roof = kit.Surface("shingles", 128);
-    int wood = kit.Surface("wood", 128, glm::vec4(0.75f, 0.7f, 0.65f, 1));
-    int trim = kit.Surface("white-paint", 64);
+    // Plaster, shingles, wood and white paint in one picture of four strips: one draw.
+    enum { kPlaster, kRoof, kWood, kTrim };
+    int house = kit.Strips("house", {"plaster", "shingles", "wood", "white-paint"}, 128);
     int window = kit.Glow("window", {0.9f, 0.75f, 0.3f}, {0.55f, 0.42f, 0.15f});
     Mesh h;
-    UvMap walls = UvMap::Repeat(3.f);
-    h.Box(plaster, {0, 3, 0}, {6, 3, 4.5f}, walls);
+    auto box = [&](int surface, glm::vec3 c, glm::vec3 half, const glm::mat4& turn = glm::mat4(1)) {
+        const float metres[4] = {3, 2.5f, 1.2f, 1};
+        h.Box(house, c, half, UvMap::Strip(surface, 4, metres[surface]), turn);
+    };
+    box(kPlaster, {0, 3, 0}, {6, 3, 4.5f});
     // Gables under a 31 degree roof with eaves past the walls.
-    h.Prism(plaster, {{-6, 6}, {6, 6}, {0, 9.7f}}, -4.5f, 4.5f, walls);
+    h.Prism(house, {{-6, 6}, {6, 6}, {0, 9.7f}}, -4.5f, 4.5f, UvMap::Strip(kPlaster, 4, 3));
     float slope = std::atan2(3.9f, 6.6f);
     float len = std::sqrt(6.6f * 6.6f + 3.9f * 3.9f);
     for (float side : {-1.f, 1.f})
-        h.Box(roof, {side * 3.3f, 7.85f + 0.1f, 0}, {len / 2, 0.1f, 4.9f}, UvMap::Repeat(2.5f),
-              RotZ(-side * glm::degrees(slope)));
-    h.Box(roof, {0, 9.86f, 0}, {0.2f, 0.12f, 4.95f}, UvMap::Repeat(2.5f));  // ridge
-    h.Box(plaster, {2.8f, 9.2f, 2}, {0.45f, 1.4f, 0.45f}, walls);           // chimney
-    h.Box(trim, {2.8f, 10.65f, 2}, {0.52f, 0.08f, 0.52f}, UvMap::Repeat(1.f));
+        box(kRoof, {side * 3.3f, 7.85f + 0.1f, 0}, {len / 2, 0.1f, 4.9f},
+            RotZ(-side * glm::degrees(slope)));
+    box(kRoof, {0, 9.86f, 0}, {0.2f, 0.12f, 4.95f});       // ridge
+    box(kPlaster, {2.8f, 9.2f, 2}, {0.45f, 1.4f, 0.45f});  // chimney
+    box(kTrim, {2.8f, 10.65f, 2}, {0.52f, 0.08f, 0.52f});
     // The door on the front (-Z), a porch roof over it and steps.
-    h.Box(wood, {0, 1.2f, -4.55f}, {0.7f, 1.2f, 0.05f}, UvMap::Repeat(1.2f));
-    for (float x : {-0.78f, 0.78f})
-        h.Box(trim, {x, 1.25f, -4.56f}, {0.08f, 1.3f, 0.07f}, UvMap::Repeat(1.f));
-    h.Box(trim, {0, 2.5f, -4.56f}, {0.86f, 0.08f, 0.07f}, UvMap::Repeat(1.f));
-    h.Box(roof, {0, 3.0f, -5.3f}, {1.5f, 0.06f, 0.9f}, UvMap::Repeat(2.5f), RotX(-12));
-    for (float x : {-1.3f, 1.3f})
-        h.Box(wood, {x, 1.45f, -6.0f}, {0.07f, 1.45f, 0.07f}, UvMap::Repeat(1.f));
-    h.Box(wood, {0, 0.1f, -5.2f}, {1.2f, 0.1f, 0.6f}, UvMap::Repeat(1.f));
+    box(kWood, {0, 1.2f, -4.55f}, {0.7f, 1.2f, 0.05f});
+    for (float x : {-0.78f, 0.78f}) box(kTrim, {x, 1.25f, -4.56f}, {0.08f, 1.3f, 0.07f});
+    box(kTrim, {0, 2.5f, -4.56f}, {0.86f, 0.08f, 0.07f});
+    box(kRoof, {0, 3.0f, -5.3f}, {1.5f, 0.06f, 0.9f}, RotX(-12));
+    for (float x : {-1.3f, 1.3f}) box(kWood, {x, 1.45f, -6.0f}, {0.07f, 1.45f, 0.07f});
+    box(kWood, {0, 0.1f, -5.2f}, {1.2f, 0.1f, 0.6f});
     // Windows: lit panes in white frames with shutters, front and sides.
     auto windowAt = [&](glm::vec3 c, glm::vec3 outward) {
         glm::vec3 along = glm::cross(glm::vec3(0, 1, 0), outward);
         glm::mat4 turn(glm::vec4(along, 0), glm::vec4(0, 1, 0, 0), glm::vec4(outward, 0),
                        glm::vec4(0, 0, 0, 1));
-        auto box = [&](int mat, glm::vec3 local, glm::vec3 half) {
-            h.Box(mat, c + glm::vec3(turn * glm::vec4(local, 0)), half, UvMap::Repeat(1.f), turn);
-        };
-        box(window, {0, 0, 0.02f}, {0.75f, 0.6f, 0.04f});
-        box(trim, {0, 0.64f, 0.06f}, {0.85f, 0.06f, 0.06f});
-        box(trim, {0, -0.66f, 0.1f}, {0.9f, 0.06f, 0.1f});
-        box(trim, {0, 0, 0.07f}, {0.04f, 0.6f, 0.04f});
-        box(trim, {0, 0, 0.07f}, {0.75f, 0.04f, 0.04f});
-        for (float x : {-1.f, 1.f}) box(wood, {x * 1.05f, 0, 0.05f}, {0.28f, 0.65f, 0.04f});
+        auto at = [&](glm::vec3 local) { return c + glm::vec3(turn * glm::vec4(local, 0)); };
+        h.Box(window, at({0, 0, 0.02f}), {0.75f, 0.6f, 0.04f}, UvMap::Repeat(1.f), turn);
+        box(kTrim, at({0, 0.64f, 0.06f}), {0.85f, 0.06f, 0.06f}, turn);
+        box(kTrim, at({0, -0.66f, 0.1f}), {0.9f, 0.06f, 0.1f}, turn);
+        box(kTrim, at({0, 0, 0.07f}), {0.04f, 0.6f, 0.04f}, turn);
+        box(kTrim, at({0, 0, 0.07f}), {0.75f, 0.04f, 0.04f}, turn);
+        for (float x : {-1.f, 1.f})
+            box(kWood, at({x * 1.05f, 0, 0.05f}), {0.28f, 0.65f, 0.04f}, turn);
     };
     windowAt({3, 3.5f, -4.5f}, {0, 0, -1});
     windowAt({-3, 3.5f, -4.5f}, {0, 0, -1});
@@ -864,9 +870,8 @@ Model Farmhouse() {
     windowAt({0, 7.3f, -4.5f}, {0, 0, -1});
     // Corner boards and a plinth.
     for (float x : {-1.f, 1.f})
-        for (float z : {-1.f, 1.f})
-            h.Box(trim, {6 * x, 3, 4.5f * z}, {0.1f, 3, 0.1f}, UvMap::Repeat(1.f));
-    h.Box(plaster, {0, 0.25f, 0}, {6.08f, 0.25f, 4.58f}, UvMap::Repeat(1.5f));
+        for (float z : {-1.f, 1.f}) box(kTrim, {6 * x, 3, 4.5f * z}, {0.1f, 3, 0.1f});
+    box(kPlaster, {0, 0.25f, 0}, {6.08f, 0.25f, 4.58f});
     Finish(m, std::move(h), "Farmhouse");
     return m;
 }
@@ -875,16 +880,14 @@ Model Barn() {
     Model m;
     m.name = "barn";
     Kit kit(m);
-    int planks = kit.Surface("planks", 128);
-    int roof = kit.Surface("metal", 128, glm::vec4(0.45f, 0.45f, 0.5f, 1), 0.5f, 0.6f);
-    int trim = kit.Surface("white-paint", 64);
-    int door = planks;  // the same boards: one draw less for the barn
+    // Boards, roofing and white paint in one picture of three strips: one draw.
+    int barn = kit.Strips("barn", {"planks", "roof-metal", "white-paint"}, 128);
     Mesh b;
-    UvMap walls = UvMap::Repeat(4.f);
-    b.Box(planks, {0, 4, 0}, {7, 4, 10}, walls);
+    b.Box(barn, {0, 4, 0}, {7, 4, 10}, UvMap::Strip(0, 3, 4.f));
     // A gambrel roof: steep lower slopes, shallow upper ones, over plank gables.
     const glm::vec2 eave(7.4f, 7.8f), knee(4.6f, 11.3f), ridge(0, 13.4f);
-    b.Prism(planks, {{-7, 8}, {7, 8}, {4.5f, 11.1f}, {0, 13.2f}, {-4.5f, 11.1f}}, -10, 10, walls);
+    b.Prism(barn, {{-7, 8}, {7, 8}, {4.5f, 11.1f}, {0, 13.2f}, {-4.5f, 11.1f}}, -10, 10,
+            UvMap::Strip(0, 3, 4.f));
     for (float side : {-1.f, 1.f}) {
         for (int part = 0; part < 2; ++part) {
             glm::vec2 a = part ? knee : eave, c = part ? ridge : knee;
@@ -892,34 +895,34 @@ Model Barn() {
             c.x *= side;
             glm::vec2 mid = (a + c) * 0.5f, d = c - a;
             float angle = glm::degrees(std::atan2(d.y, d.x));
-            b.Box(roof, {mid.x, mid.y, 0}, {glm::length(d) / 2 + 0.1f, 0.1f, 10.3f},
-                  UvMap::Repeat(2.f), RotZ(angle));
+            b.Box(barn, {mid.x, mid.y, 0}, {glm::length(d) / 2 + 0.1f, 0.1f, 10.3f},
+                  UvMap::Strip(1, 3, 2.f), RotZ(angle));
         }
     }
     // The gate (front, -Z): two leaves with white frames and crossed braces.
     for (float x : {-1.25f, 1.25f}) {
-        b.Box(door, {x, 2.5f, -10.05f}, {1.23f, 2.5f, 0.05f}, UvMap::Repeat(2.f));
+        b.Box(barn, {x, 2.5f, -10.05f}, {1.23f, 2.5f, 0.05f}, UvMap::Strip(0, 3, 2.f));
         glm::vec3 c(x, 2.5f, -10.12f);
-        b.Box(trim, c + glm::vec3(0, 2.42f, 0), {1.25f, 0.09f, 0.04f}, UvMap::Repeat(1.f));
-        b.Box(trim, c + glm::vec3(0, -2.42f, 0), {1.25f, 0.09f, 0.04f}, UvMap::Repeat(1.f));
-        b.Box(trim, c + glm::vec3(-1.16f, 0, 0), {0.09f, 2.5f, 0.04f}, UvMap::Repeat(1.f));
-        b.Box(trim, c + glm::vec3(1.16f, 0, 0), {0.09f, 2.5f, 0.04f}, UvMap::Repeat(1.f));
+        b.Box(barn, c + glm::vec3(0, 2.42f, 0), {1.25f, 0.09f, 0.04f}, UvMap::Strip(2, 3, 1.f));
+        b.Box(barn, c + glm::vec3(0, -2.42f, 0), {1.25f, 0.09f, 0.04f}, UvMap::Strip(2, 3, 1.f));
+        b.Box(barn, c + glm::vec3(-1.16f, 0, 0), {0.09f, 2.5f, 0.04f}, UvMap::Strip(2, 3, 1.f));
+        b.Box(barn, c + glm::vec3(1.16f, 0, 0), {0.09f, 2.5f, 0.04f}, UvMap::Strip(2, 3, 1.f));
         float diag = glm::degrees(std::atan2(4.8f, 2.3f));
-        b.Box(trim, c, {2.7f, 0.08f, 0.035f}, UvMap::Repeat(1.f), RotZ(diag));
-        b.Box(trim, c, {2.7f, 0.08f, 0.035f}, UvMap::Repeat(1.f), RotZ(-diag));
+        b.Box(barn, c, {2.7f, 0.08f, 0.035f}, UvMap::Strip(2, 3, 1.f), RotZ(diag));
+        b.Box(barn, c, {2.7f, 0.08f, 0.035f}, UvMap::Strip(2, 3, 1.f), RotZ(-diag));
     }
     // The loft door and its hoist beam, corner boards.
-    b.Box(trim, {0, 9.6f, -10.04f}, {1.0f, 1.0f, 0.05f}, UvMap::Repeat(1.f));
-    b.Box(door, {0, 9.6f, -10.1f}, {0.9f, 0.9f, 0.05f}, UvMap::Repeat(2.f));
-    b.Box(planks, {0, 11.7f, -10.6f}, {0.12f, 0.12f, 0.7f}, UvMap::Repeat(1.f));
+    b.Box(barn, {0, 9.6f, -10.04f}, {1.0f, 1.0f, 0.05f}, UvMap::Strip(2, 3, 1.f));
+    b.Box(barn, {0, 9.6f, -10.1f}, {0.9f, 0.9f, 0.05f}, UvMap::Strip(0, 3, 2.f));
+    b.Box(barn, {0, 11.7f, -10.6f}, {0.12f, 0.12f, 0.7f}, UvMap::Strip(0, 3, 1.f));
     for (float x : {-1.f, 1.f})
         for (float z : {-1.f, 1.f})
-            b.Box(trim, {7 * x, 4, 10 * z}, {0.12f, 4, 0.12f}, UvMap::Repeat(1.f));
+            b.Box(barn, {7 * x, 4, 10 * z}, {0.12f, 4, 0.12f}, UvMap::Strip(2, 3, 1.f));
     // Windows down the sides.
     for (float x : {-1.f, 1.f})
         for (float z : {-6.f, 0.f, 6.f}) {
-            b.Box(trim, {7.02f * x, 5.0f, z}, {0.05f, 0.7f, 0.7f}, UvMap::Repeat(1.f));
-            b.Box(door, {7.06f * x, 5.0f, z}, {0.03f, 0.58f, 0.58f}, UvMap::Repeat(2.f));
+            b.Box(barn, {7.02f * x, 5.0f, z}, {0.05f, 0.7f, 0.7f}, UvMap::Strip(2, 3, 1.f));
+            b.Box(barn, {7.06f * x, 5.0f, z}, {0.03f, 0.58f, 0.58f}, UvMap::Strip(0, 3, 2.f));
         }
     Finish(m, std::move(b), "Barn");
     return m;
@@ -1039,26 +1042,23 @@ Model KeyItem() {
     Model m;
     m.name = "key-item";
     Kit kit(m);
-    int wood = kit.Surface("crate", 128, glm::vec4(0.95f, 0.7f, 0.6f, 1));
-    int band = kit.Surface("hazard", 64);
-    int red = kit.Surface("rust-red", 64, glm::vec4(1), 0.1f, 0.7f);
-    int cord = kit.Surface("glove", 64, glm::vec4(0.9f, 0.85f, 0.7f, 1));
+    int box = kit.Strips("key-item", {"crate", "hazard", "rust-red", "glove"}, 128);
     Mesh c;
-    c.Box(wood, {0, 0, 0}, {0.45f, 0.3f, 0.3f}, UvMap::Tile(0, 0, 1, 1));
+    c.Box(box, {0, 0, 0}, {0.45f, 0.3f, 0.3f}, UvMap::Strip(0, 4, 1));
     for (float z : {-1.f, 1.f})
-        c.Box(band, {0, 0.05f, 0.305f * z}, {0.35f, 0.06f, 0.01f}, UvMap::Repeat(0.5f));
+        c.Box(box, {0, 0.05f, 0.305f * z}, {0.35f, 0.06f, 0.01f}, UvMap::Strip(1, 4, 0.5f));
     Finish(m, std::move(c), "Crate", -1, {0, 0.3f, 0});
     Mesh d;
     for (int i = 0; i < 3; ++i) {
         float y = i == 2 ? 0.07f : 0, z = i == 2 ? 0 : (i ? 0.04f : -0.04f);
-        d.Tube(red, {-0.2f, y, z}, {0.2f, y, z}, {{0.04f, 0}, {0.04f, 0.4f}}, 8,
-               UvMap::Repeat(0.3f));
+        d.Tube(box, {-0.2f, y, z}, {0.2f, y, z}, {{0.04f, 0}, {0.04f, 0.4f}}, 8,
+               UvMap::Strip(2, 4, 0.3f));
     }
     for (float x : {-0.1f, 0.1f})
-        d.Lathe(cord, {{0.086f, -0.045f}, {0.086f, 0.11f}}, 10, UvMap::Repeat(0.3f),
+        d.Lathe(box, {{0.086f, -0.045f}, {0.086f, 0.11f}}, 10, UvMap::Strip(3, 4, 0.3f),
                 glm::translate(glm::mat4(1), {x, 0.02f, 0}) * RotZ(90), 1, 0.62f, false);
-    d.Tube(cord, {0.2f, 0.07f, 0}, {0.3f, 0.16f, 0.05f}, {{0.006f, 0}, {0.006f, 0.14f}}, 4,
-           UvMap::Repeat(0.3f));  // the fuse
+    d.Tube(box, {0.2f, 0.07f, 0}, {0.3f, 0.16f, 0.05f}, {{0.006f, 0}, {0.006f, 0.14f}}, 4,
+           UvMap::Strip(3, 4, 0.3f));  // the fuse
     Finish(m, std::move(d), "Sticks", -1, {0, 0.645f, 0});
     return m;
 }

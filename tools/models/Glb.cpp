@@ -27,7 +27,13 @@ UvMap UvMap::Tile(int column, int row, int columns, int rows) {
     return {1,
             true,
             {float(column) * w + e * w, float(row) * h + e * h, float(column + 1) * w - e * w,
-             float(row + 1) * h - e * h}};
+             float(row + 1) * h - e * h},
+            false};
+}
+
+UvMap UvMap::Strip(int index, int count, float metres) {
+    float h = 1.f / float(count), e = 0.04f;
+    return {metres, false, {0, float(index) * h + e * h, 1, float(index + 1) * h - e * h}, true};
 }
 
 Primitive& Mesh::Of(int material) {
@@ -52,6 +58,19 @@ void Mesh::Finish(Range& r, const UvMap& uv, bool smooth) {
 void Mesh::MapUv(const Range& r, const UvMap& uv) {
     Primitive& p = primitives[r.primitive];
     // Shapes make their coordinates with v up the surface; glTF counts v down the picture.
+    if (uv.strip) {
+        float lo = 1e9f, hi = -1e9f;
+        for (size_t i = r.first; i < r.end; ++i) {
+            lo = std::min(lo, p.vertices[i].uv.y);
+            hi = std::max(hi, p.vertices[i].uv.y);
+        }
+        float span = std::max(hi - lo, 1e-6f);
+        for (size_t i = r.first; i < r.end; ++i) {
+            glm::vec2& t = p.vertices[i].uv;
+            t = {t.x / uv.repeat, uv.rect.w - (t.y - lo) / span * (uv.rect.w - uv.rect.y)};
+        }
+        return;
+    }
     if (!uv.atlas) {
         for (size_t i = r.first; i < r.end; ++i) {
             glm::vec2& t = p.vertices[i].uv;

@@ -33,12 +33,16 @@ struct Primitive {
 
 // How a shape's natural coordinates (metres along its surface) become texture coordinates:
 // repeated every `repeat` metres, or squeezed into one rectangle of an atlas (u0, v0, u1, v1).
+// Or, for a picture of `count` surfaces stacked top to bottom, repeated every `repeat` metres
+// across and squeezed into strip `index` up the shape (one material for several surfaces).
 struct UvMap {
     float repeat = 1;
     bool atlas = false;
     glm::vec4 rect{0, 0, 1, 1};
-    static UvMap Repeat(float metres) { return {metres, false, {0, 0, 1, 1}}; }
+    bool strip = false;
+    static UvMap Repeat(float metres) { return {metres, false, {0, 0, 1, 1}, false}; }
     static UvMap Tile(int column, int row, int columns = 2, int rows = 2);
+    static UvMap Strip(int index, int count, float metres);
 };
 
 // Where a newly added shape's vertices start, so a caller can weigh or move them afterwards.

@@ -234,12 +234,13 @@ Image Surface(const std::string& name, int s) {
             }
             return c;
         });
-    if (name == "metal" || name == "gunmetal" || name == "steel")
+    if (name == "metal" || name == "gunmetal" || name == "steel" || name == "roof-metal")
         return Paint(s, s, [name](double u, double v) {
             double brush = N(u * 0.1, v, 64, 2, 121), spot = N(u, v, 4, 3, 122);
-            glm::vec3 c = name == "gunmetal" ? glm::vec3(0.13, 0.13, 0.14)
-                          : name == "steel"  ? glm::vec3(0.2, 0.2, 0.22)
-                                             : glm::vec3(0.5, 0.5, 0.52);
+            glm::vec3 c = name == "gunmetal"     ? glm::vec3(0.13, 0.13, 0.14)
+                          : name == "steel"      ? glm::vec3(0.2, 0.2, 0.22)
+                          : name == "roof-metal" ? glm::vec3(0.22, 0.22, 0.25)
+                                                 : glm::vec3(0.5, 0.5, 0.52);
             return c * float(0.85 + 0.2 * brush) * float(0.9 + 0.15 * spot);
         });
     if (name == "rust-red" || name == "olive" || name == "white-paint" || name == "hazard" ||

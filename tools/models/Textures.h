@@ -32,8 +32,8 @@ std::vector<uint8_t> EncodePng(const Image& image);
 
 // The surfaces, by name: "grass", "dirt", "bark", "leaves", "needles", "plaster", "shingles",
 // "planks" (red barn boards), "wood", "crate", "hay", "concrete", "stone", "metal", "steel",
-// "gunmetal", "rust-red", "olive", "white-paint", "hazard", "sign-paint", "camo", "glove". Unknown
-// names are a programming fault (the tool stops).
+// "roof-metal", "gunmetal", "rust-red", "olive", "white-paint", "hazard", "sign-paint", "camo",
+// "glove". Unknown names are a programming fault (the tool stops).
 Image Surface(const std::string& name, int size);
 
 // A zombie's clothes and skin in one 256 x 256 picture: skin (top left), shirt (top right),
