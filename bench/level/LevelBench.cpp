@@ -2,11 +2,10 @@
 // physics, navigation, animation, audio) and the drawing of the stereo view, each alone, at
 // the start of the play (just after the release) and at its peak (a minute and a half in,
 // when the spawners have added most zombies). Counters: live zombies, draw calls per eye,
-// shadow draw calls, triangles per frame, in the first eye and in the shadow pass, and the
-// heap allocations per frame of the world's tick (and the share of ticks that allocate at
-// all: zombies spawning, bottles thrown), of the bot's look and aim around it, and of the
-// drawing. On a CPU rasteriser read the draw times as a measure of the call count, not of a
-// phone's GPU.
+// shadow draw calls, triangles per frame (and in the first eye and the shadow pass), and the
+// heap allocations per frame of the world's tick (and the share of ticks that allocate at all:
+// zombies spawning, bottles thrown), of the bot's look and aim around it, and of the drawing.
+// On a CPU rasteriser read the draw times as a measure of the call count, not of a phone's GPU.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
