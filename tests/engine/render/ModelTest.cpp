@@ -79,7 +79,9 @@ TEST(ModelFile, ReadsTheEmbeddedTextureAndTurnsTexCoordsToOurs) {
     EXPECT_NE(mat.mainTexture.find("test.glb#"), std::string::npos);
     // The top of the face towards -Z samples the image's top row: v = 1 in our textures.
     for (const MeshVertex& v : m->meshes[0].mesh->vertices)
-        if (v.normal == glm::vec3(0, 0, -1)) EXPECT_FLOAT_EQ(v.uv.y, v.position.y > 0 ? 1.f : 0.f);
+        if (v.normal == glm::vec3(0, 0, -1)) {
+            EXPECT_FLOAT_EQ(v.uv.y, v.position.y > 0 ? 1.f : 0.f);
+        }
 }
 
 // One way to damage a model file.
@@ -199,8 +201,12 @@ TEST(MeshLod, KeepsTheShapeWithFewerTrianglesAndNeverJoinsTwoJoints) {
     for (const MeshVertex& v : lod->vertices) {
         EXPECT_LE(glm::length(glm::vec2(v.position.x, v.position.z)), 0.5f + 1e-4f);
         // A merged vertex stays on its own joint's side.
-        if (v.joints.x == 1) EXPECT_GT(v.position.y, -1e-4f);
-        if (v.joints.x == 0) EXPECT_LT(v.position.y, 1e-4f);
+        if (v.joints.x == 1) {
+            EXPECT_GT(v.position.y, -1e-4f);
+        }
+        if (v.joints.x == 0) {
+            EXPECT_LT(v.position.y, 1e-4f);
+        }
     }
     for (uint32_t i : lod->indices) ASSERT_LT(i, lod->vertices.size());
     EXPECT_FALSE(MakeLod(*PrimitiveMesh(MeshKind::Box)));  // too small to need one
