@@ -23,7 +23,7 @@ scripts/test-package.sh out/build
 # runs in both.
 echo "test: sanitizer build"
 scripts/build.sh out/build-asan -DDEADGAZE_WERROR=ON -DDEADGAZE_SANITIZE=ON -DDEADGAZE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir out/build-asan --output-on-failure -j "$jobs" -LE seeds
 echo "test: fuzzing"
 # Each reader of outside data under libFuzzer for a bounded time, two at once: about two

@@ -15,6 +15,13 @@ const bool kHeadless = [] {
 
 }  // namespace
 
+// The leak checker stops every thread to scan it; following the thread-local blocks that
+// libraries opened at run time (Mesa's driver threads) take, it now and then reads a range
+// that was never real and dies after the test has passed. Those blocks are not followed.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+
 // The leak checker's suppressions for the system libraries the tests cannot free.
 extern "C" const char* __lsan_default_options() {
     return "suppressions=" DEADGAZE_LSAN_SUPPRESSIONS;

@@ -178,6 +178,7 @@ std::shared_ptr<const Mesh> MakeLod(const Mesh& mesh, float keep) {
     if (mesh.triangleCount() < 300) return nullptr;
     const glm::vec3 extent = mesh.boundsMax - mesh.boundsMin;
     const float longest = std::max({extent.x, extent.y, extent.z, 1e-6f});
+    if (!std::isfinite(longest)) return nullptr;  // wider than a float spans: no cells to count
     // Which primitive (sub-mesh) each vertex belongs to: cells never join two materials.
     std::vector<uint32_t> rangeOf(mesh.vertices.size(), 0);
     for (size_t r = 0; r < mesh.subMeshes.size(); ++r)
