@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine/core/Files.h"
+#include "engine/core/PngCheck.h"
 
 namespace engine::render_detail {
 
@@ -546,7 +547,9 @@ GLuint GpuResources::Texture(const std::string& path, const TextureImage* image,
     if (ReadRegularFile(path, kMaxImageBytes, &bytes, &reason) == FileRead::Ok) {
         const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
         const int size = int(bytes.size());
-        if (!stbi_info_from_memory(data, size, &w, &h, &n))
+        if (const char* problem = PngProblem(std::span(data, bytes.size())))
+            reason = problem;
+        else if (!stbi_info_from_memory(data, size, &w, &h, &n))
             reason = stbi_failure_reason() ? stbi_failure_reason() : "not an image";
         else if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
             reason = "larger than " + std::to_string(kMaxImageSide) + " pixels a side";

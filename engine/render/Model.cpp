@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <glm/gtx/matrix_decompose.hpp>
 
 #include "engine/core/Files.h"
+#include "engine/core/PngCheck.h"
 
 namespace engine {
 
@@ -42,14 +44,26 @@ bool NoFileWrite(std::string*, const std::string&, const std::vector<unsigned ch
     return false;
 }
 
-// Embedded PNGs and JPEGs, their size read from the header before any pixel is decoded.
+// Embedded PNGs, checked whole and their size read from the header before any pixel is
+// decoded.
+// The model being read is passed along: tinygltf hands over an image's buffer view without
+// checking that it lies inside its buffer, so that is checked here before a byte is read.
 bool DecodeImage(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int,
-                 const unsigned char* bytes, int size, void*) {
+                 const unsigned char* bytes, int size, void* model) {
     int w = 0, h = 0, n = 0;
     auto fail = [&](const std::string& what) {
         if (err) *err += "image " + std::to_string(index) + ": " + what;
         return false;
     };
+    bool inside = image->bufferView < 0;  // a data link, decoded by tinygltf into its own bytes
+    const auto at = reinterpret_cast<uintptr_t>(bytes);
+    for (const tinygltf::Buffer& b : static_cast<const tinygltf::Model*>(model)->buffers) {
+        const auto from = reinterpret_cast<uintptr_t>(b.data.data()), to = from + b.data.size();
+        if (size >= 0 && at >= from && at <= to && size_t(size) <= to - at) inside = true;
+    }
+    if (!inside) return fail("its buffer view runs past the end of its buffer");
+    if (const char* problem = PngProblem(std::span(bytes, size_t(std::max(size, 0)))))
+        return fail(problem);
     if (!stbi_info_from_memory(bytes, size, &w, &h, &n))
         return fail(stbi_failure_reason() ? stbi_failure_reason() : "not an image");
     if (w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide)
@@ -517,8 +531,8 @@ bool ReadModel(std::span<const uint8_t> bytes, const std::string& name, Model* o
                              " bytes, the file has " + std::to_string(bytes.size()));
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks({NoFileExists, SameFilePath, NoFileRead, NoFileWrite, nullptr});
-    loader.SetImageLoader(DecodeImage, nullptr);
     tinygltf::Model g;
+    loader.SetImageLoader(DecodeImage, &g);
     std::string err, warn;
     if (!loader.LoadBinaryFromMemory(&g, &err, &warn, bytes.data(), unsigned(bytes.size()), "")) {
         while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();

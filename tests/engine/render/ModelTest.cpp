@@ -162,6 +162,20 @@ TEST(ModelFile, RefusesBrokenFilesWithAReason) {
              });
          },
          ""},
+        {"an image view past its buffer",
+         [] {
+             return WithModel([](GltfWriter& w) {
+                 tinygltf::BufferView v;
+                 v.buffer = 0;
+                 v.byteLength = w.m.buffers[0].data.size() + 4096;
+                 w.m.bufferViews.push_back(v);
+                 tinygltf::Image im;
+                 im.bufferView = int(w.m.bufferViews.size() - 1);
+                 im.mimeType = "image/png";
+                 w.m.images.push_back(im);
+             });
+         },
+         "past the end of its buffer"},
         {"an image file beside it",
          [] {
              return WithModel([](GltfWriter& w) {
