@@ -21,7 +21,6 @@ namespace {
 class Seeds : public testing::TestWithParam<int> {};
 
 TEST_P(Seeds, EachRunWinsOrFallsOnlyAfterTheBlast) {
-    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::SelectNullAudioDriver();
     engine::World world{uint64_t(GetParam())};
     world.assets().SetRoot(DEADGAZE_ASSETS_DIR);

@@ -49,7 +49,6 @@ struct Game {
     bool loaded = false;
 
     Game(uint64_t seed, const char* scene) : world(seed) {
-        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
         engine::SelectNullAudioDriver();
         world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
         game::RegisterTypes(world.types());
