@@ -3,7 +3,6 @@
 #include <stb_image.h>
 
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "engine/core/Files.h"

@@ -1,7 +1,5 @@
 #include "engine/render/Material.h"
 
-#include <fstream>
-
 #include "engine/core/Json.h"
 
 namespace engine {
