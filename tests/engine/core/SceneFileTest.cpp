@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/Json.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/Stop.h"
 #include "engine/core/World.h"
@@ -309,6 +310,15 @@ TEST_F(SceneFiles, AStopEndsACheckOrABuildEarly) {
     EXPECT_FALSE(loaded);
     EXPECT_EQ(world.objectCount(), 0u);
     EXPECT_TRUE(world.log().Contains(path + ": stopped before the end"));
+
+    // Read and parsed already, a file's check or build still ends at the next object.
+    nlohmann::json file;
+    std::string error;
+    ASSERT_TRUE(ReadJsonFile(path, &file, &error)) << error;
+    RequestStop();
+    const auto parsed = CheckJson(path, file, world.types(), world.assets());
+    ClearStopRequest();
+    EXPECT_THAT(parsed, ElementsAre(path + ": stopped before the end"));
 }
 
 // Asked to stop once the objects are built, the scene is not made ready (no navigation mesh
