@@ -982,6 +982,7 @@ struct PhysicsScene::Impl {
     enum class Kind { Enter, Stay, Exit, Collide };
     struct Event {
         Kind kind;
+        uint64_t key;  // the pair's
         ComponentRef<Collider> a, b;
         std::vector<ContactPoint> contacts;  // as seen by a: normals point from b to a
         glm::vec3 va{0}, vb{0};
@@ -1016,10 +1017,12 @@ struct PhysicsScene::Impl {
         for (size_t i = 0; i < contacts.size(); ++i) IndexContact(int(i));
     }
 
-    Event& AddEvent(Kind kind, const ComponentRef<Collider>& a, const ComponentRef<Collider>& b) {
+    Event& AddEvent(Kind kind, uint64_t key, const ComponentRef<Collider>& a,
+                    const ComponentRef<Collider>& b) {
         if (eventCount == events.size()) events.emplace_back();
         Event& e = events[eventCount++];
         e.kind = kind;
+        e.key = key;
         e.a = a;
         e.b = b;
         e.contacts.clear();
@@ -1037,7 +1040,7 @@ struct PhysicsScene::Impl {
     void Collect() {
         eventCount = 0;
         ++stepCount;
-        for (Pending& p : pendingExits) AddEvent(Kind::Exit, p.a, p.b);
+        for (Pending& p : pendingExits) AddEvent(Kind::Exit, p.key, p.a, p.b);
         pendingExits.clear();
         fresh.clear();
         points.clear();
@@ -1092,19 +1095,19 @@ struct PhysicsScene::Impl {
             if (j == fresh.size() || (i < contacts.size() && contacts[i].key <= fresh[j].key)) {
                 Contact& c = contacts[i++];
                 if (c.step != stepCount) {
-                    if (c.trigger) AddEvent(Kind::Exit, c.ca, c.cb);
+                    if (c.trigger) AddEvent(Kind::Exit, c.key, c.ca, c.cb);
                     changed = true;
                     continue;
                 }
-                if (c.trigger) AddEvent(Kind::Stay, c.ca, c.cb);
+                if (c.trigger) AddEvent(Kind::Stay, c.key, c.ca, c.cb);
                 merged.push_back(std::move(c));
                 continue;
             }
             Contact& c = fresh[j++];
             if (c.trigger) {
-                AddEvent(Kind::Enter, c.ca, c.cb);
+                AddEvent(Kind::Enter, c.key, c.ca, c.cb);
             } else {
-                Event& e = AddEvent(Kind::Collide, c.ca, c.cb);
+                Event& e = AddEvent(Kind::Collide, c.key, c.ca, c.cb);
                 e.va = VelocityOf(*c.a);
                 e.vb = VelocityOf(*c.b);
                 for (const KeyedPoint& p : points)
@@ -1194,13 +1197,30 @@ struct PhysicsScene::Impl {
         }
     }
 
+    // This step's events, in order. A pair that an earlier call of the same step ended (one
+    // of its colliders switched off, destroyed or turned trigger or solid: the pick-up that
+    // switches itself off on the first touch of a rig with two colliders) hears nothing
+    // more from this step: no enter, stay or collision. An exit follows only an enter that
+    // was heard, so the pair's exit waiting for the next step goes too when its enter does.
+    void DeliverAll() {
+        for (size_t i = 0; i < eventCount; ++i) {
+            const Event& e = events[i];
+            if (e.kind != Kind::Exit && FindContact(e.key) < 0) {
+                if (e.kind == Kind::Enter)
+                    std::erase_if(pendingExits, [&](const Pending& p) { return p.key == e.key; });
+                continue;
+            }
+            Deliver(e);
+        }
+    }
+
     // A collider leaving the scene or changing kind ends its trigger contacts: the exits
     // go out with the next step's contacts.
     void EndContacts(uint32_t id) {
         size_t before = contacts.size();
         std::erase_if(contacts, [&](const Contact& c) {
             if (c.a->id != id && c.b->id != id) return false;
-            if (c.trigger) pendingExits.push_back({c.ca, c.cb});
+            if (c.trigger) pendingExits.push_back({c.key, c.ca, c.cb});
             return true;
         });
         if (contacts.size() != before) Reindex();
@@ -1223,6 +1243,7 @@ struct PhysicsScene::Impl {
     std::vector<Event> events;  // this step's, the first eventCount of them; kept for reuse
     size_t eventCount = 0;
     struct Pending {
+        uint64_t key;
         ComponentRef<Collider> a, b;
     };
     std::vector<Pending> pendingExits;
@@ -1419,7 +1440,7 @@ void PhysicsScene::FixedStep(float dt) {
     impl_->Collect();
     // A contact call may cause a query but never a step, so the events stay put; contacts it
     // ends only add to the next step's exits.
-    for (size_t i = 0; i < impl_->eventCount; ++i) impl_->Deliver(impl_->events[i]);
+    impl_->DeliverAll();
 }
 
 void PhysicsScene::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
