@@ -11,7 +11,7 @@
 namespace app {
 
 int Autoplay(engine::World& world, const AutoplayOptions& options, AutoplayResult* out) {
-    AutoplayBot bot(world, options.menu);
+    AutoplayBot bot(world, options.menu, options.bot);
     // A run repeats frame for frame: a loading screen shows for half a second of frames and
     // then waits for its worker, however fast the machine.
     world.Service<engine::SceneLoader>().lockstepFrames = 30;

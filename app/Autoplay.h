@@ -23,6 +23,7 @@ struct AutoplayOptions {
     int width = 1280, height = 720;
     int quality = -1;  // a graphics quality level set before play; -1 keeps the scene's
     MenuChoices menu;
+    std::string bot = "perfect";                     // the bot's policy: "perfect" or "human"
     std::function<void(engine::World&)> afterFrame;  // tests look at each frame here
 };
 

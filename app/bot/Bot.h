@@ -53,7 +53,8 @@ class AutoplayBot {
 
     const AutoplayResult& result() const { return result_; }
     const char* policy() const { return policy_->name(); }
-    // The closing line: "autoplay: seconds=... outcome=won|down|alive".
+    // The closing line: "autoplay: seconds=... outcome=won|down|alive", with "bot=NAME" after
+    // "autoplay:" for a policy other than "perfect".
     std::string Summary() const;
 
   private:
@@ -77,6 +78,7 @@ class AutoplayBot {
     double panelSeenAt_ = -1;  // the objectives panel was seen open again (an info point)
     bool infoRead_ = false;
     bool loadingSeen_ = false;
+    bool healthSeen_ = false;  // the rig's health has been read (for the lowest)
     std::string loading_;      // the scene the loading screen is changing to
     engine::ObjectRef rig_;    // the rig of the level being played
     engine::ObjectRef aimed_;  // the zombie being shot, and whether the shots reach it
