@@ -242,7 +242,9 @@ TEST(SceneLoader, ASceneChangeDuringALoadDropsTheStaleResult) {
         EXPECT_FALSE(nav.mesh().ready()) << "the level's mesh in a scene without ground";
         EXPECT_THAT(l.world.log().lines(),
                     ::testing::Not(Contains(HasSubstr("loading: \"level\" done"))));
-        // The next change goes ahead.
+        // The next change goes ahead. (Its frames wait for the worker as a screen's would: frames
+        // that never wait can outrun a mesh made on a busy machine.)
+        l.loader().paceSeconds = kFrame;
         ASSERT_TRUE(l.loader().ChangeScene("level"));
         ASSERT_TRUE(l.RunUntilLoaded(100000));
         EXPECT_EQ(l.world.sceneName(), "level");
