@@ -1,7 +1,7 @@
 // The human-like bot's parts, each on its own: its head turns as a person's does (capped in
 // speed and acceleration, a slight overshoot, a wandering aim, the same path for the same
-// seed), and it counts as seen only what lies inside the eye's view, which is half as wide in
-// the headset.
+// seed); it counts as seen only what lies inside the eye's view, which is half as wide in the
+// headset, and what no wall hides; and it turns to what it sees after a moment of reaction.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,9 +14,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Screen.h"
 #include "engine/xr/XR.h"
+#include "game/zombies/ZombieLogic.h"
 
 namespace {
 
@@ -164,6 +166,74 @@ TEST_F(View, OnlyWhatLiesInsideTheEyesViewCounts) {
     camera.transform().SetEulerAngles({0, 180, 0});
     EXPECT_TRUE(Seen(180, 0));
     EXPECT_FALSE(Seen(0, 0));
+}
+
+// A rig with its head camera at eye height looking along +Z, and a zombie standing where it is
+// put: a body tagged "Enemy" with the zombie's logic, switched off.
+struct Sight : testing::Test {
+    engine::World world;
+    engine::GameObject& rig = world.CreateObject("Player");
+    engine::GameObject& camera = world.CreateObject("Main Camera", &rig.transform());
+    engine::GameObject& zombie = world.CreateObject("Zombie");
+    app::bot::Perception senses;
+    app::bot::Steering steering{world};
+
+    void SetUp() override {
+        camera.AddComponent<engine::Camera>().fieldOfView = 70;
+        camera.transform().SetLocalPosition({0, app::bot::kEyeHeight, 0});
+        world.Service<engine::Screen>().SetSize(1280, 720);
+        zombie.SetTag("Enemy");
+        auto& body = zombie.AddComponent<engine::BoxCollider>();
+        body.size = {0.6f, 2, 0.6f};
+        body.center = {0, 1, 0};
+        zombie.AddComponent<game::ZombieLogic>().SetEnabled(false);
+    }
+    // Seconds from the zombie first standing there until the policy turns to it; -1 when it
+    // does not within `seconds`.
+    double TurnsAfter(app::bot::HumanPolicy& policy, glm::vec3 at, double seconds = 2) {
+        zombie.transform().SetPosition(at);
+        world.Tick(kFrame);  // the body is where it stands for the ray
+        policy.Enter(world);
+        const double start = world.time().time;
+        while (world.time().time - start < seconds) {
+            if (policy.Attend(world, rig, camera, senses, steering).zombie == &zombie)
+                return world.time().time - start;
+            world.Tick(kFrame);
+        }
+        return -1;
+    }
+};
+
+// Seen ahead, the zombie draws the head after a person's moment of reaction, about 0.3 s and
+// never the same twice; behind the head, or behind a wall, it is not seen at all.
+TEST_F(Sight, ItTurnsToWhatItSeesAfterAMomentAndNotToWhatItCannotSee) {
+    std::vector<double> reactions;
+    for (uint64_t seed = 1; seed <= 24; ++seed) {
+        app::bot::HumanPolicy policy(seed);
+        const double t = TurnsAfter(policy, {0, 0, 15});
+        EXPECT_GE(t, 0.22 - kFrame) << "seed " << seed;
+        EXPECT_LE(t, 0.38 + kFrame) << "seed " << seed;
+        reactions.push_back(t);
+    }
+    const auto [lo, hi] = std::minmax_element(reactions.begin(), reactions.end());
+    EXPECT_GT(*hi - *lo, 0.06) << "every reaction alike";
+    double mean = 0;
+    for (double t : reactions) mean += t / double(reactions.size());
+    EXPECT_NEAR(mean, 0.3, 0.04);
+
+    app::bot::HumanPolicy policy(5);
+    EXPECT_EQ(TurnsAfter(policy, {0, 0, -15}), -1) << "seen behind the head";
+    EXPECT_EQ(TurnsAfter(policy, {20, 0, 8}), -1) << "seen off to the side";
+    engine::GameObject& wall = world.CreateObject("Wall");
+    wall.transform().SetPosition({0, 2, 7});
+    wall.AddComponent<engine::BoxCollider>().size = {6, 6, 0.5f};
+    EXPECT_EQ(TurnsAfter(policy, {0, 0, 15}), -1) << "seen through a wall";
+    // The perfect bot sees it behind the head at once.
+    app::bot::PerfectPolicy perfect;
+    wall.SetActive(false);
+    zombie.transform().SetPosition({0, 0, -15});
+    world.Tick(kFrame);
+    EXPECT_EQ(perfect.Attend(world, rig, camera, senses, steering).zombie, &zombie);
 }
 
 TEST(BotPolicies, KnowsItsPoliciesByName) {
