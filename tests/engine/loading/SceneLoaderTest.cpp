@@ -97,6 +97,13 @@ struct Loading {
         for (int i = 0; i < maxFrames && loader().busy(); ++i) world.Tick(kFrame);
         return !loader().busy();
     }
+    // Frames until the load is over, however long the worker takes on a busy machine (it may
+    // first have to finish a result that is then dropped); false after a whole minute.
+    bool RunUntilLoadedWaiting() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (loader().busy() && std::chrono::steady_clock::now() < end) world.Tick(kFrame);
+        return !loader().busy();
+    }
     // The level's mesh, made in a world of its own, written as the shipped file with `key`.
     void ShipMesh(bool rightKey) {
         engine::World other;
@@ -225,7 +232,9 @@ TEST(SceneLoader, ASceneChangeDuringALoadDropsTheStaleResult) {
         l.loader().paceSeconds = 0;
         if (during == Stage::Reading) l.loader().lockstepFrames = 12;
         ASSERT_TRUE(l.loader().ChangeScene("level", l.Screen()));
-        for (int i = 0; i < 100000 && l.loader().stage() != during; ++i) l.world.Tick(kFrame);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (l.loader().stage() != during && std::chrono::steady_clock::now() < end)
+            l.world.Tick(kFrame);
         ASSERT_EQ(l.loader().stage(), during);
         l.world.LoadScene("other");  // as the level controller's exits do
         l.world.Tick(kFrame);
@@ -244,7 +253,7 @@ TEST(SceneLoader, ASceneChangeDuringALoadDropsTheStaleResult) {
                     ::testing::Not(Contains(HasSubstr("loading: \"level\" done"))));
         // The next change goes ahead.
         ASSERT_TRUE(l.loader().ChangeScene("level"));
-        ASSERT_TRUE(l.RunUntilLoaded(100000));
+        ASSERT_TRUE(l.RunUntilLoadedWaiting());
         EXPECT_EQ(l.world.sceneName(), "level");
         EXPECT_TRUE(nav.mesh().ready());
     }
