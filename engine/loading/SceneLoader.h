@@ -3,8 +3,8 @@
 // ChangeScene(name) puts up the screen (a template cloned into a screen canvas that survives
 // the change) and hands the slow work to a worker thread: reading and parsing the scene
 // file, checking it, decoding the sounds, animation clips and models it and its templates
-// name, and reading the navigation mesh shipped with the scene. The main thread meanwhile runs the old
-// scene and the screen as usual. When the worker is done, the objects are built on the main
+// name, and reading the navigation mesh shipped with the scene. The main thread meanwhile runs the
+// old scene and the screen as usual. When the worker is done, the objects are built on the main
 // thread at the end of a frame (the world's scene change, without reading the file again);
 // the new scene's geometry is hashed and, when the shipped mesh belongs to it, that mesh is
 // taken at once; otherwise the worker reads the cache or builds the mesh while the screen
@@ -19,6 +19,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Fields.h"
 #include "engine/core/Ref.h"
@@ -63,6 +64,10 @@ class SceneLoader : public Subsystem {
   private:
     void Finish(const char* how);
     void ShowProgress();
+    // Another scene came while the worker worked for this one (a behaviour changed scene
+    // directly): its result belongs to no scene now and is dropped, and the scene that came
+    // makes its own mesh.
+    void Replaced();
 
     Stage stage_ = Stage::Idle;
     std::string target_;
@@ -74,6 +79,9 @@ class SceneLoader : public Subsystem {
     std::future<std::shared_ptr<PreparedScene>> reading_;
     std::shared_ptr<PreparedScene> prepared_;
     std::future<PreparedNavMesh> navigating_;
+    // Dropped work still running: kept until its worker ends, so that dropping never waits.
+    std::vector<std::future<std::shared_ptr<PreparedScene>>> staleReading_;
+    std::vector<std::future<PreparedNavMesh>> staleNavigating_;
 };
 
 }  // namespace engine
