@@ -6,6 +6,7 @@
 #include <glm/gtx/quaternion.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneFault.h"
 
 namespace engine {
 
@@ -191,6 +192,11 @@ Transform* Transform::Find(std::string_view path) const {
         path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     }
     return const_cast<Transform*>(t);
+}
+
+Transform& Transform::Require(std::string_view path) const {
+    if (Transform* t = Find(path)) return *t;
+    throw SceneFault("no child \"" + std::string(path) + "\" under \"" + owner_->path() + "\"");
 }
 
 bool Transform::IsChildOf(const Transform& ancestor) const {

@@ -18,6 +18,7 @@
 
 #include "WholeRun.h"
 #include "app/Autoplay.h"
+#include "engine/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavigationSystem.h"
@@ -30,7 +31,6 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Screen.h"
 #include "engine/xr/XR.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 #include "game/level/StageManager.h"
 #include "game/player/MyShooting.h"
