@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/SceneFile.h"
+#include "engine/core/Stop.h"
 
 namespace engine {
 
@@ -471,6 +472,12 @@ bool World::BuildScene(std::string_view name, const nlohmann::json* checkedFile)
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneLoading(sceneSettings_);
     if (!BuildSceneJson(*this, path, *file, &faults)) {
         for (auto& f : faults) log_.Write(LogLevel::Fault, f);
+        return false;
+    }
+    // Asked to stop meanwhile: the program ends now, so the services' long part (the
+    // navigation mesh) is not begun.
+    if (StopRequested()) {
+        log_.Write("scene \"" + std::string(name) + "\" stopped before it was ready");
         return false;
     }
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneLoaded();
