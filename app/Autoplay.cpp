@@ -141,8 +141,9 @@ const char* StageName(Stage stage) {
     return "menu";
 }
 
-AutoplayBot::AutoplayBot(engine::World& world, MenuChoices menu) : menu_(menu) {
-    head_ = &world.Service<engine::XR>().UseHeadPose<engine::ScriptedHeadPose>();
+AutoplayBot::AutoplayBot(engine::World& world, MenuChoices menu, bool hands) : menu_(menu) {
+    auto& xr = world.Service<engine::XR>();
+    if (hands) head_ = &xr.UseHeadPose<engine::ScriptedHeadPose>();
     result_.scene = world.sceneName();
     if (world.sceneName() == "start") shots_.push_back(StageName(Stage::Menu));
 }
@@ -309,15 +310,23 @@ void AutoplayBot::Menu(engine::World& world) {
 }
 
 void AutoplayBot::BeforeFrame(engine::World& world) {
+    if (!head_) {
+        Notice(world);  // no hands: it watches
+        return;
+    }
     const float last = world.time().frameDeltaTime;
     const float dt = last > 0 ? last : 1.f / 60.f;  // the head turns by the last frame's time
     if (world.sceneName() == "start") Menu(world);
+    if (engine::GameObject* rig = Notice(world)) Level(world, *rig);
+    Turn(dt);
+}
+
+engine::GameObject* AutoplayBot::Notice(engine::World& world) {
     engine::GameObject* rig = Rig(world);
     auto* loader = world.FindService<engine::SceneLoader>();
     if (loader && loader->busy()) rig = nullptr;  // the loading screen is up
     if (rig && rig != rig_.get()) EnterLevel(world, *rig);
-    if (rig) Level(world, *rig);
-    Turn(dt);
+    return rig;
 }
 
 // Where to go next, when nothing threatens: an info point first, a pick-up when needed, the
@@ -689,6 +698,8 @@ int Autoplay(engine::World& world, const AutoplayOptions& options, AutoplayResul
     p.seconds = options.seconds;
     p.shotsDir = options.shotsDir;
     p.shotEvery = options.shotEvery;
+    p.record = options.record;
+    p.recording = options.recording;
     p.beforeFrame = [&bot](engine::World& w) { bot.BeforeFrame(w); };
     if (!options.shotsDir.empty()) p.shotName = [&bot](engine::World&) { return bot.ShotWanted(); };
     p.done = [&bot, &options](engine::World& w) {

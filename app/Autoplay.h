@@ -23,6 +23,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/Ref.h"
+#include "engine/replay/Recording.h"
 
 namespace engine {
 class World;
@@ -50,6 +51,8 @@ struct AutoplayOptions {
     int quality = -1;  // a graphics quality level set before play; -1 keeps the scene's
     MenuChoices menu;
     std::function<void(engine::World&)> afterFrame;  // tests look at each frame here
+    std::string record;                              // record the run into this file
+    engine::RecordingHeader recording;               // ...with this header
 };
 
 // How far the run got, in the order a run goes.
@@ -89,10 +92,15 @@ struct AutoplayResult {
 
 class AutoplayBot {
   public:
-    explicit AutoplayBot(engine::World& world, MenuChoices menu = {});
+    // Without hands the bot only watches (a replay of its run): it takes no head, presses
+    // nothing, and still notices, logs and sums up the run as it did when it played it.
+    explicit AutoplayBot(engine::World& world, MenuChoices menu = {}, bool hands = true);
 
     // The bot's hands, before each frame: where the head turns, what it presses.
     void BeforeFrame(engine::World& world);
+    // What it notices before each frame, hands or not: a level it has just entered. Returns
+    // the rig of the level in play, if any.
+    engine::GameObject* Notice(engine::World& world);
     // After each frame: what it saw happen. True once the run is over (back in the menu after
     // the end or the game over).
     bool AfterFrame(engine::World& world);

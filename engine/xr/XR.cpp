@@ -78,9 +78,12 @@ void XR::BeginFrame() {
     GameObject* camera = headCamera();
     if (source_) {
         raw_ = source_->Read(world());
-        head_ = AngleAxis(-headingOffset_, {0, 1, 0}) * raw_;
+        // Never recentred, the pose is the source's to the bit, so a replayed pose is the
+        // recorded one.
+        head_ = headingOffset_ == 0.f ? raw_ : AngleAxis(-headingOffset_, {0, 1, 0}) * raw_;
         if (camera) camera->transform().SetLocalRotation(head_);
     }
+    if (poseTap_) poseTap_(source_ ? &head_ : nullptr);
     Input* input = world().FindService<Input>();
     bool click = enabled_ && input && input->GetMouseButtonDown(0);
     gaze.Update(world(), camera, click);

@@ -13,6 +13,7 @@
 // ahead from the next frame on.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ class XR : public Subsystem {
     // The pose applied this frame, after recentring.
     glm::quat headRotation() const { return head_; }
     void Recenter();
+    // Called once a frame with the pose applied to the head camera, or null while no source is
+    // set and the head camera is left alone: what a recording keeps.
+    using PoseTap = std::function<void(const glm::quat* pose)>;
+    void SetPoseTap(PoseTap tap) { poseTap_ = std::move(tap); }
     GameObject* headCamera() const { return world().FindWithTag("MainCamera"); }
 
     GazePointer gaze;
@@ -75,6 +80,7 @@ class XR : public Subsystem {
     glm::quat raw_{1.f, 0.f, 0.f, 0.f};
     glm::quat head_{1.f, 0.f, 0.f, 0.f};
     float headingOffset_ = 0.f;  // degrees taken off the heading by Recenter()
+    PoseTap poseTap_;
 };
 
 }  // namespace engine
