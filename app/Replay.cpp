@@ -128,6 +128,21 @@ std::string PlaySummary(engine::World& world) {
     return line;
 }
 
+bool PrepareReplay(engine::World& world, const engine::RecordingHeader& h, std::string* error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(world.assets().ScenePath(h.scene), ec)) {
+        *error = "no scene \"" + h.scene + "\" in " + world.assets().root();
+        return false;
+    }
+    world.SetSettings(SettingsOf(h));
+    game::RegisterTypes(world.types());
+    game::ConnectEngine(world);
+    world.Service<engine::Bundles>().SetOffline(true);  // as every recorded run is
+    if (h.opensLinks) world.Service<engine::Links>().SetOpener(std::make_unique<QuietLinkOpener>());
+    error->clear();
+    return world.LoadSceneNow(h.scene);  // a broken scene has logged its own lines
+}
+
 int Replay(const ReplayOptions& o) {
     engine::Recording recording;
     std::string error;
@@ -149,15 +164,7 @@ int Replay(const ReplayOptions& o) {
     engine::World world(h.seed);
     SetUpLog(world.log(), stderr, o.verbose, o.logFile);
     world.assets().SetRoot(FindAssets(o.assets));
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(world.assets().ScenePath(h.scene), ec))
-        return Fail(o, "no scene \"" + h.scene + "\" in " + world.assets().root());
-    world.SetSettings(SettingsOf(h));
-    game::RegisterTypes(world.types());
-    game::ConnectEngine(world);
-    world.Service<engine::Bundles>().SetOffline(true);  // as every recorded run is
-    if (h.opensLinks) world.Service<engine::Links>().SetOpener(std::make_unique<QuietLinkOpener>());
-    if (!world.LoadSceneNow(h.scene)) return ExitStatus(1);
+    if (!PrepareReplay(world, h, &error)) return error.empty() ? ExitStatus(1) : Fail(o, error);
 
     const bool bot = h.kind == engine::RecordingHeader::Kind::Autoplay;
     std::unique_ptr<AutoplayBot> watcher;
