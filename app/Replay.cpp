@@ -148,6 +148,8 @@ int Replay(const ReplayOptions& o) {
     std::string error;
     if (!engine::Recording::Load(o.file, &recording, &error)) return Fail(o, error);
     const engine::RecordingHeader& h = recording.header();
+    if (h.kind == engine::RecordingHeader::Kind::Autoplay && !IsBotPolicy(h.bot))
+        return Fail(o, "damaged: a bot of no known policy (\"" + h.bot + "\")");
     // What may make the run differ, in one line before it starts.
     if (h.gameVersion != DEADGAZE_VERSION || h.buildId != BuildId())
         std::fprintf(stderr,
@@ -168,7 +170,7 @@ int Replay(const ReplayOptions& o) {
 
     const bool bot = h.kind == engine::RecordingHeader::Kind::Autoplay;
     std::unique_ptr<AutoplayBot> watcher;
-    if (bot) watcher = std::make_unique<AutoplayBot>(world, MenuChoices{}, false);
+    if (bot) watcher = std::make_unique<AutoplayBot>(world, MenuChoices{}, h.bot, false);
     engine::Replayer replayer(world, recording);
     PlayOptions p;
     p.width = h.width;

@@ -139,6 +139,7 @@ void PutHeader(std::string& out, const RecordingHeader& h) {
     PutVarint(out, uint64_t(h.width));
     PutVarint(out, uint64_t(h.height));
     PutSigned(out, h.rig);
+    PutString(out, h.bot);
     PutU8(out, h.opensLinks ? 1 : 0);
 }
 
@@ -267,6 +268,7 @@ bool ReadHeader(Reader& r, RecordingHeader* h) {
     h->height = int(r.Count("the screen's height", 16384));
     if (r.ok() && (h->width < 1 || h->height < 1)) return r.Fail("the screen's size out of range");
     h->rig = int(r.Ranged("the rig", -1000000, 1000000));
+    h->bot = r.Text("the bot", 32);
     const uint8_t links = r.U8();
     if (r.ok() && links > 1) return r.Fail("the links flag out of range");
     h->opensLinks = links == 1;

@@ -49,6 +49,7 @@ struct RecordingHeader {
     std::vector<RecordedSetting> settings;  // the store's values at the start, by key
     int width = 1280, height = 720;         // the screen at the start
     int rig = 1;                            // the movement mode the run started with
+    std::string bot;                        // the bot's policy, when a bot played
     bool opensLinks = false;                // links went to the system (a window's run)
 };
 

@@ -33,6 +33,7 @@
 #include "game/Types.h"
 #include "game/level/StageManager.h"
 #include "game/player/MyShooting.h"
+#include "game/player/PlayerHealth.h"
 #include "game/zombies/ZombieLogic.h"
 
 namespace {
@@ -121,9 +122,10 @@ std::string SummaryOf(const app::AutoplayResult& r) {
     char line[320];
     std::snprintf(line, sizeof line,
                   "autoplay: seconds=%.1f frames=%ld scene=start stage=won kills=%d health=%d "
-                  "bullets=%d magazines=%d pickups=%d explosives=1 blast=1 boss=dead faults=0 "
-                  "outcome=won\n",
-                  r.seconds, r.frames, r.kills, r.health, r.bullets, r.magazines, r.pickups);
+                  "lowest=%d bullets=%d magazines=%d pickups=%d explosives=1 blast=1 boss=dead "
+                  "faults=0 outcome=won\n",
+                  r.seconds, r.frames, r.kills, r.health, r.lowest, r.bullets, r.magazines,
+                  r.pickups);
     return line;
 }
 
@@ -165,6 +167,9 @@ TEST_P(WholeRun, FromTheMenuThroughTheMissionAndTheBossToTheEndAndBack) {
     EXPECT_GE(r.kills, 10);
     EXPECT_GE(r.pickups, 1);
     EXPECT_GT(r.health, 0);
+    // The lowest health of the run lies between nothing and what the player starts with.
+    EXPECT_GT(r.lowest, 0);
+    EXPECT_LE(r.lowest, std::min(r.health, game::PlayerHealth::kStartHealth));
     if (moveMode == 1) {
         EXPECT_THAT(run.log, Contains("Auto Movement clicked !!!!!!!!!!!!"));
         // The bars follow the gun in every frame, through shots and reloads.

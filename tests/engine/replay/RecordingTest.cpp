@@ -65,6 +65,7 @@ RecordingHeader Header() {
     h.width = 1280;
     h.height = 720;
     h.rig = 2;
+    h.bot = "human";
     h.opensLinks = true;
     return h;
 }
@@ -193,6 +194,7 @@ TEST(Recording, EveryKindOfFrameComesBackToTheBit) {
     EXPECT_EQ(h.width, 1280);
     EXPECT_EQ(h.height, 720);
     EXPECT_EQ(h.rig, 2);
+    EXPECT_EQ(h.bot, "human");
     EXPECT_TRUE(h.opensLinks);
     ExpectSameFrames(r, frames);
 }
@@ -295,7 +297,7 @@ std::string Crafted(const std::string& raw) {
     return std::string("DGREC\r\n\x1a\x01\x00", 10) + z;
 }
 
-// A header: kind, version, build, seed, scene, no settings, the size, the rig, links.
+// A header: kind, version, build, seed, scene, no settings, the size, the rig, the bot, links.
 std::string RawHeader(const std::string& scene, unsigned width = 100) {
     std::string h;
     h += '\x01';
@@ -309,6 +311,7 @@ std::string RawHeader(const std::string& scene, unsigned width = 100) {
     h += char(width & 0x7f);  // one-byte varints: the tests keep to small sizes
     h += '\x64';
     h += '\x02';
+    h += '\x00';  // no bot
     h += '\x00';
     return h;
 }
