@@ -144,6 +144,11 @@ bool PrepareReplay(engine::World& world, const engine::RecordingHeader& h, std::
 }
 
 int Replay(const ReplayOptions& o) {
+    std::error_code ec;
+    if (!std::filesystem::exists(o.file, ec)) {
+        std::fprintf(stderr, "deadgaze: no such file: %s (see deadgaze --help)\n", o.file.c_str());
+        return 2;
+    }
     engine::Recording recording;
     std::string error;
     if (!engine::Recording::Load(o.file, &recording, &error)) return Fail(o, error);
