@@ -46,6 +46,7 @@ std::vector<fs::path> Seeds(const std::string& target) {
     if (target == "font") where = {{assets / "fonts", ".ttf"}};
     if (target == "navcache") where = {{assets / "nav", ".navmesh"}};
     if (target == "model") where = {{assets / "models", ".glb"}};
+    if (target == "recording") where = {{fixtures / "replay", ".rec"}};
     where.push_back({fixtures / "fuzz" / target, ""});
     std::vector<fs::path> files;
     for (auto& [dir, ext] : where) {
