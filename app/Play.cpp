@@ -116,7 +116,7 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
             if (window->PumpEvents(input).closed) break;
             dt = float(clock.Lap());  // the world clamps long frames
             if (o.replayer) {
-                input.DropPending();  // the recording is the input
+                input.DropPending();  // the recording is the input, its recentring too
             } else {
                 mouse.Follow(world);
                 if (input.GetKeyDown("c")) world.Service<engine::XR>().Recenter();

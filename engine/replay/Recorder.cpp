@@ -27,11 +27,23 @@ std::unique_ptr<Recorder> Recorder::Start(World& world, const RecordingHeader& h
         self->frame_.events.insert(self->frame_.events.end(), events.begin(), events.end());
         self->frame_.screen = {self->screen_.width, self->screen_.height};
     });
-    r->xr_.SetPoseTap([self](const glm::quat* pose) {
-        if (pose)
-            self->frame_.pose = *pose;
-        else
-            self->frame_.pose.reset();
+    r->xr_.SetPoseTap([self](const XR::PoseSeen& seen) {
+        using Head = RecordedFrame::Head;
+        RecordedFrame& f = self->frame_;
+        f.headingOffset = seen.headingOffset;
+        f.lookStart.reset();
+        if (seen.mouseLook) {
+            f.head = Head::MouseLook;
+            if (seen.lookStart) {
+                f.lookStart = MouseLookStart{seen.lookStart->sensitivity, seen.lookStart->yaw,
+                                             seen.lookStart->pitch};
+            }
+        } else if (seen.pose) {
+            f.head = Head::Pose;
+            f.pose = *seen.pose;
+        } else {
+            f.head = Head::Still;
+        }
     });
     return r;
 }
@@ -58,6 +70,7 @@ void Recorder::FrameDone(float dt) {
     takesSeen_ = loader_.takes();
     writer_->Write(frame_);
     frame_.events.clear();
+    frame_.lookStart.reset();
     if (writer_->failed() && !reported_) {
         reported_ = true;
         world_.log().Write("recording: " + writer_->error() + "; the recording stops here");
@@ -84,16 +97,36 @@ bool Replayer::Next(float* dt) {
     if (!cursor_.Next(&frame_)) return false;
     screen_.SetSize(frame_.screen.x, frame_.screen.y);
     for (const InputEvent& e : frame_.events) input_.Push(e);
-    if (frame_.pose) {
-        if (!pose_ || xr_.headPoseSource() != pose_) {
-            auto source = std::make_unique<FixedHeadPose>();
-            pose_ = source.get();
-            xr_.SetHeadPoseSource(std::move(source));
-        }
-        pose_->pose = *frame_.pose;
-    } else if (xr_.headPoseSource()) {
-        xr_.SetHeadPoseSource(nullptr);
-        pose_ = nullptr;
+    using Head = RecordedFrame::Head;
+    xr_.SetHeadingOffset(frame_.headingOffset);
+    switch (frame_.head) {
+        case Head::Pose:
+            if (!pose_ || xr_.headPoseSource() != pose_) {
+                auto source = std::make_unique<FixedHeadPose>();
+                pose_ = source.get();
+                look_ = nullptr;
+                xr_.SetHeadPoseSource(std::move(source));
+            }
+            pose_->pose = frame_.pose;
+            break;
+        case Head::MouseLook:
+            // The look works the pose out from the replayed input, as it did when recorded.
+            if (frame_.lookStart || !look_ || xr_.headPoseSource() != look_) {
+                auto look = std::make_unique<MouseLook>();
+                const MouseLookStart start = frame_.lookStart.value_or(MouseLookStart{});
+                look->sensitivity = start.sensitivity;
+                look->yaw = start.yaw;
+                look->pitch = start.pitch;
+                look_ = look.get();
+                pose_ = nullptr;
+                xr_.SetHeadPoseSource(std::move(look));
+            }
+            break;
+        case Head::Still:
+            if (xr_.headPoseSource()) xr_.SetHeadPoseSource(nullptr);
+            pose_ = nullptr;
+            look_ = nullptr;
+            break;
     }
     loader_.AllowTakes(frame_.loaderTakes);
     *dt = frame_.dt;

@@ -10,7 +10,9 @@
 //     recorder.FrameDone(dt); // after it: the frame goes to the file at once
 //
 // A replay also takes a scene load's results in the frames the recorded run took them, however
-// fast the machine, and leaves the head camera alone in the frames the recorded run did.
+// fast the machine, and leaves the head camera alone in the frames the recorded run did. A head
+// that followed a mouse look is followed by a mouse look again, set where the recorded one was
+// set and turned by the replayed input, so the recording keeps no pose for it.
 #pragma once
 
 #include <memory>
@@ -89,6 +91,7 @@ class Replayer {
     Recording::Cursor cursor_;
     RecordedFrame frame_;
     FixedHeadPose* pose_ = nullptr;  // owned by the XR while it is the source
+    MouseLook* look_ = nullptr;      // ...or this
 };
 
 }  // namespace engine

@@ -18,17 +18,21 @@ namespace {
 constexpr char kMagic[8] = {'D', 'G', 'R', 'E', 'C', '\r', '\n', '\x1a'};
 constexpr size_t kPrefix = sizeof kMagic + 2;
 
-// A frame's flags: what follows the flag byte.
+// A frame's flags: what follows the flag byte, in this order.
 enum : uint8_t {
-    kDt = 1,       // the time step, when it changed
-    kPoseOn = 2,   // a pose was applied this frame...
-    kPoseNew = 4,  // ...and it changed: its four floats' bits, each XOR the last pose's
-    kEvents = 8,   // a count, then the events
-    kScreen = 16,  // the screen's new size
-    kLoader = 32,  // the loader's takes
-    kKnown = 63,
-    kEnd = 0xff,  // the closing mark: the frame count follows
+    kDt = 1,          // the time step changed: its bits XOR the last one's
+    kPose = 2,        // the head took a pose as read...
+    kNew = 4,         // ...a new one: four floats, each's bits XOR the last pose's; or with
+                      // kMouseLook, a mouse look set now: sensitivity, yaw, pitch
+    kScreen = 8,      // the screen's new size
+    kLoader = 16,     // the loader's takes
+    kHeading = 32,    // the recentring changed: the degrees it takes off the heading
+    kMouseLook = 64,  // the head followed a mouse look
+    kEvents = 128,    // a count, then the events
+    kEnd = 0xff,      // the closing mark (never a frame: a head is a pose or a mouse look)
 };
+// The time step's bits are kept after the pose's four.
+constexpr size_t kDtBits = 4;
 
 constexpr size_t kMaxEvents = 4096;  // in one frame
 constexpr size_t kMaxKeyName = 32;   // a key's or an axis's name
@@ -63,24 +67,36 @@ void PutF32(std::string& out, float f) {
     PutU32(out, bits);
 }
 
+uint32_t BitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+float FloatOf(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// A coordinate: a whole number of pixels (what a mouse gives) as a small number, any other
+// float as its bits.
+void PutCoordinate(std::string& out, float f) {
+    if (f == std::trunc(f) && std::abs(f) <= 16777216.f && !(f == 0 && std::signbit(f))) {
+        const int64_t i = int64_t(f);
+        PutVarint(out, ((uint64_t(i) << 1) ^ uint64_t(i >> 63)) << 1);
+    } else {
+        PutVarint(out, (uint64_t(BitsOf(f)) << 1) | 1);
+    }
+}
+
 void PutString(std::string& out, std::string_view s) {
     PutVarint(out, s.size());
     out.append(s);
 }
 
-bool SamePose(const glm::quat& a, const glm::quat& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 std::array<uint32_t, 4> PoseBits(const glm::quat& q) {
-    std::array<uint32_t, 4> bits;
-    const float parts[4] = {q.w, q.x, q.y, q.z};
-    std::memcpy(bits.data(), parts, sizeof parts);
-    return bits;
-}
-
-bool SameFloat(float a, float b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return {BitsOf(q.w), BitsOf(q.x), BitsOf(q.y), BitsOf(q.z)};
 }
 
 void PutEvent(std::string& out, const InputEvent& e) {
@@ -96,12 +112,12 @@ void PutEvent(std::string& out, const InputEvent& e) {
             PutF32(out, e.value);
             return;
         case T::MouseMove:
-            PutF32(out, e.delta.x);
-            PutF32(out, e.delta.y);
+            PutCoordinate(out, e.delta.x);
+            PutCoordinate(out, e.delta.y);
             return;
         case T::MouseTo:
-            PutF32(out, e.position.x);
-            PutF32(out, e.position.y);
+            PutCoordinate(out, e.position.x);
+            PutCoordinate(out, e.position.y);
             return;
         case T::MouseDown:
         case T::MouseUp:
@@ -110,8 +126,8 @@ void PutEvent(std::string& out, const InputEvent& e) {
         case T::TouchDown:
         case T::TouchMove:
             PutSigned(out, e.finger);
-            PutF32(out, e.position.x);
-            PutF32(out, e.position.y);
+            PutCoordinate(out, e.position.x);
+            PutCoordinate(out, e.position.y);
             return;
         case T::TouchUp:
             PutSigned(out, e.finger);
@@ -206,6 +222,28 @@ struct Reader {
             Fail(std::string(what) + " out of range");
         return f;
     }
+    // A coordinate as PutCoordinate wrote it, finite and within ±limit.
+    float Coordinate(const char* what, float limit) {
+        const uint64_t v = Varint();
+        float f = 0;
+        if (v & 1) {
+            if (ok() && (v >> 1) > 0xffffffffu) Fail(std::string(what) + " out of range");
+            f = FloatOf(uint32_t(v >> 1));
+        } else {
+            const uint64_t z = v >> 1;
+            f = float(int64_t(z >> 1) ^ -int64_t(z & 1));
+        }
+        if (ok() && !(std::isfinite(f) && std::abs(f) <= limit))
+            Fail(std::string(what) + " out of range");
+        return f;
+    }
+    // 32 bits given as their XOR with `last`, which takes them.
+    uint32_t Xor(uint32_t& last) {
+        const uint64_t v = Varint();
+        if (ok() && v > 0xffffffffu) Fail("a float's bits run past 32");
+        last ^= uint32_t(v);
+        return last;
+    }
     int64_t Ranged(const char* what, int64_t least, int64_t most) {
         const int64_t v = Signed();
         if (ok() && (v < least || v > most)) Fail(std::string(what) + " out of range");
@@ -291,12 +329,12 @@ bool ReadEvent(Reader& r, InputEvent* e) {
             e->value = r.Finite("an axis's value", 1.f);
             break;
         case T::MouseMove:
-            e->delta.x = r.Finite("a mouse movement", kMaxCoordinate);
-            e->delta.y = r.Finite("a mouse movement", kMaxCoordinate);
+            e->delta.x = r.Coordinate("a mouse movement", kMaxCoordinate);
+            e->delta.y = r.Coordinate("a mouse movement", kMaxCoordinate);
             break;
         case T::MouseTo:
-            e->position.x = r.Finite("a pointer position", kMaxCoordinate);
-            e->position.y = r.Finite("a pointer position", kMaxCoordinate);
+            e->position.x = r.Coordinate("a pointer position", kMaxCoordinate);
+            e->position.y = r.Coordinate("a pointer position", kMaxCoordinate);
             break;
         case T::MouseDown:
         case T::MouseUp:
@@ -305,8 +343,8 @@ bool ReadEvent(Reader& r, InputEvent* e) {
         case T::TouchDown:
         case T::TouchMove:
             e->finger = r.Signed();
-            e->position.x = r.Finite("a touch position", kMaxCoordinate);
-            e->position.y = r.Finite("a touch position", kMaxCoordinate);
+            e->position.x = r.Coordinate("a touch position", kMaxCoordinate);
+            e->position.y = r.Coordinate("a touch position", kMaxCoordinate);
             break;
         case T::TouchUp:
             e->finger = r.Signed();
@@ -316,28 +354,44 @@ bool ReadEvent(Reader& r, InputEvent* e) {
 }
 
 // One frame after its flag byte, told against the frame before (`f` holds it on entry, and
-// `poseBits` the last pose written).
-bool ReadFrame(Reader& r, uint8_t flags, RecordedFrame* f, std::array<uint32_t, 4>& poseBits) {
-    if (flags & ~kKnown) return r.Fail("a frame with unknown flags");
+// `bits` the last pose's and time step's bits).
+bool ReadFrame(Reader& r, uint8_t flags, RecordedFrame* f, std::array<uint32_t, 5>& bits) {
+    using Head = RecordedFrame::Head;
     if (flags & kDt) {
-        f->dt = r.F32();
+        f->dt = FloatOf(r.Xor(bits[kDtBits]));
         if (r.ok() && !(std::isfinite(f->dt) && f->dt >= 0 && f->dt <= 3600))
             return r.Fail("a time step out of range");
     }
-    if (!(flags & kPoseOn)) {
-        if (flags & kPoseNew) return r.Fail("a pose without its flag");
-        f->pose.reset();
-    } else if (flags & kPoseNew) {
-        float parts[4];
-        for (int i = 0; i < 4; ++i) {
-            poseBits[size_t(i)] ^= r.U32();
-            std::memcpy(&parts[i], &poseBits[size_t(i)], 4);
-            if (r.ok() && !(std::isfinite(parts[i]) && std::abs(parts[i]) <= 2.f))
-                return r.Fail("a pose out of range");
+    const Head before = f->head;
+    f->lookStart.reset();
+    if ((flags & kPose) && (flags & kMouseLook)) return r.Fail("a frame with two heads");
+    if (flags & kPose) {
+        f->head = Head::Pose;
+        if (flags & kNew) {
+            float parts[4];
+            for (size_t i = 0; i < 4; ++i) {
+                parts[i] = FloatOf(r.Xor(bits[i]));
+                if (r.ok() && !(std::isfinite(parts[i]) && std::abs(parts[i]) <= 2.f))
+                    return r.Fail("a pose out of range");
+            }
+            f->pose = glm::quat(parts[0], parts[1], parts[2], parts[3]);
+        } else if (before != Head::Pose) {
+            return r.Fail("a pose kept from a frame that had none");
         }
-        f->pose = glm::quat(parts[0], parts[1], parts[2], parts[3]);
-    } else if (!f->pose) {
-        return r.Fail("a pose kept from a frame that had none");
+    } else if (flags & kMouseLook) {
+        f->head = Head::MouseLook;
+        if (flags & kNew) {
+            MouseLookStart look;
+            look.sensitivity = r.Finite("a mouse look's sensitivity", 1e4f);
+            look.yaw = r.Finite("a mouse look's heading", 1e4f);
+            look.pitch = r.Finite("a mouse look's pitch", 1e4f);
+            f->lookStart = look;
+        } else if (before != Head::MouseLook) {
+            return r.Fail("a mouse look kept from a frame that had none");
+        }
+    } else {
+        if (flags & kNew) return r.Fail("a new head of no kind");
+        f->head = Head::Still;
     }
     if (flags & kScreen) {
         f->screen.x = int(r.Count("the screen's width", 16384));
@@ -346,6 +400,7 @@ bool ReadFrame(Reader& r, uint8_t flags, RecordedFrame* f, std::array<uint32_t, 
             return r.Fail("the screen's size out of range");
     }
     f->loaderTakes = flags & kLoader ? int(r.Count("the loader's takes", 16)) : 0;
+    if (flags & kHeading) f->headingOffset = r.Finite("the recentring", 1e4f);
     f->events.clear();
     if (flags & kEvents) {
         const uint64_t n = r.Count("the number of input events", kMaxEvents);
@@ -408,39 +463,52 @@ std::unique_ptr<RecordingWriter> RecordingWriter::Create(const std::string& path
 }
 
 void RecordingWriter::Write(const RecordedFrame& f) {
+    using Head = RecordedFrame::Head;
     if (!file_ || failed()) return;
     std::string& raw = scratch_;
     raw.clear();
+    const std::array<uint32_t, 4> pose = PoseBits(f.pose);
+    const uint32_t dt = BitsOf(f.dt);
     uint8_t flags = 0;
-    if (!SameFloat(f.dt, last_.dt)) flags |= kDt;
-    if (f.pose) {
-        flags |= kPoseOn;
-        if (!last_.pose || !SamePose(*f.pose, *last_.pose)) flags |= kPoseNew;
+    if (dt != bits_[kDtBits]) flags |= kDt;
+    if (f.head == Head::Pose) {
+        flags |= kPose;
+        if (last_.head != Head::Pose || !std::equal(pose.begin(), pose.end(), bits_.begin()))
+            flags |= kNew;
+    } else if (f.head == Head::MouseLook) {
+        flags |= kMouseLook;
+        // A look that goes on from a frame that had none starts here, as it stands.
+        if (f.lookStart || last_.head != Head::MouseLook) flags |= kNew;
     }
     if (f.screen != last_.screen && f.screen.x > 0 && f.screen.y > 0) flags |= kScreen;
     if (f.loaderTakes > 0) flags |= kLoader;
+    if (BitsOf(f.headingOffset) != BitsOf(last_.headingOffset)) flags |= kHeading;
     if (!f.events.empty()) flags |= kEvents;
     PutU8(raw, flags);
-    if (flags & kDt) PutF32(raw, f.dt);
-    if (flags & kPoseNew) {
-        // A head turning a little keeps each float's sign, exponent and high bits: XOR leaves
-        // zeros that compress well.
-        const std::array<uint32_t, 4> bits = PoseBits(*f.pose);
-        for (int i = 0; i < 4; ++i) PutU32(raw, bits[size_t(i)] ^ poseBits_[size_t(i)]);
-        poseBits_ = bits;
+    if (flags & kDt) PutVarint(raw, dt ^ bits_[kDtBits]);
+    if ((flags & kPose) && (flags & kNew))
+        for (size_t i = 0; i < 4; ++i) PutVarint(raw, pose[i] ^ bits_[i]);
+    if ((flags & kMouseLook) && (flags & kNew)) {
+        const MouseLookStart look = f.lookStart.value_or(MouseLookStart{});
+        PutF32(raw, look.sensitivity);
+        PutF32(raw, look.yaw);
+        PutF32(raw, look.pitch);
     }
     if (flags & kScreen) {
         PutVarint(raw, uint64_t(f.screen.x));
         PutVarint(raw, uint64_t(f.screen.y));
     }
     if (flags & kLoader) PutVarint(raw, uint64_t(f.loaderTakes));
+    if (flags & kHeading) PutF32(raw, f.headingOffset);
     if (flags & kEvents) {
         const size_t n = std::min(f.events.size(), kMaxEvents);
         PutVarint(raw, n);
         for (size_t i = 0; i < n; ++i) PutEvent(raw, f.events[i]);
     }
-    last_.dt = f.dt;
-    last_.pose = f.pose;
+    bits_[kDtBits] = dt;
+    if (flags & kPose) std::copy(pose.begin(), pose.end(), bits_.begin());
+    last_.head = f.head;
+    last_.headingOffset = f.headingOffset;
     if (flags & kScreen) last_.screen = f.screen;
     ++frames_;
     Emit(raw, false);
@@ -559,7 +627,7 @@ bool Recording::Parse(std::string_view bytes, Recording* out, std::string* error
     // Every frame is checked now, so a replay never stops halfway on a bad one.
     RecordedFrame f;
     f.screen = {r.header_.width, r.header_.height};
-    std::array<uint32_t, 4> poseBits{};
+    std::array<uint32_t, 5> bits{};
     while (true) {
         if (in.at == in.s.size()) {
             if (ended) return fail("damaged: the stream ends without its closing mark");
@@ -578,7 +646,7 @@ bool Recording::Parse(std::string_view bytes, Recording* out, std::string* error
             r.closed_ = true;
             break;
         }
-        if (!ReadFrame(in, flags, &f, poseBits)) {
+        if (!ReadFrame(in, flags, &f, bits)) {
             const std::string where = " in frame " + std::to_string(r.frames_ + 1);
             return fail(in.short_ ? "truncated" + where : "damaged" + where + ": " + in.bad_);
         }
@@ -592,8 +660,7 @@ bool Recording::Cursor::Next(RecordedFrame* frame) {
     if (index_ >= recording_->frames_) return false;
     Reader in(recording_->data_, at_);
     const uint8_t flags = in.U8();
-    if (!ReadFrame(in, flags, &last_, poseBits_))
-        return false;  // checked when parsed: cannot happen
+    if (!ReadFrame(in, flags, &last_, bits_)) return false;  // checked when parsed: cannot happen
     at_ = in.at;
     ++index_;
     *frame = last_;

@@ -7,7 +7,9 @@
 // stream holding the header and the frames. Each frame is flushed to the file as it ends, so a
 // run that is killed leaves every frame up to the last one written; a recording that was closed
 // ends with a closing mark (the frame count) and the stream's checksum. A frame is a byte of
-// flags and only what changed since the frame before, so a steady frame is one byte.
+// flags and only what changed since the frame before, so a steady frame is one byte: a time
+// step or a pose as the XOR of its bits with the last one's (a head turning a little keeps each
+// float's sign, exponent and high bits), a position of whole pixels as a small number.
 //
 // Reading checks everything before a replay starts: a foreign file, another format version, a
 // damaged or truncated stream, a value out of its range or a file beyond the size limits is one
@@ -53,13 +55,24 @@ struct RecordingHeader {
     bool opensLinks = false;                // links went to the system (a window's run)
 };
 
+// A mouse look as it stood when it became the head's source (see engine/xr/HeadPose.h).
+struct MouseLookStart {
+    float sensitivity = 2.f, yaw = 0.f, pitch = 0.f;
+};
+
 // What the game read in one frame.
 struct RecordedFrame {
-    float dt = 0;                    // the time step the frame was given
-    std::optional<glm::quat> pose;   // the head's pose, or none: the head camera left alone
-    glm::ivec2 screen{0};            // the screen's size as the frame began
-    int loaderTakes = 0;             // results of a scene load's worker taken in the frame
-    std::vector<InputEvent> events;  // in the order they were latched
+    float dt = 0;  // the time step the frame was given
+    // Where the head's pose came from: nowhere (the head camera left alone), a pose as it was
+    // read, or a mouse look, which a replay works out again from the input alone.
+    enum class Head : uint8_t { Still, Pose, MouseLook };
+    Head head = Head::Still;
+    glm::quat pose{1.f, 0.f, 0.f, 0.f};       // Head::Pose: the source's, before recentring
+    std::optional<MouseLookStart> lookStart;  // Head::MouseLook: set in this frame, as it stood
+    float headingOffset = 0;                  // degrees the recentring takes off the heading
+    glm::ivec2 screen{0};                     // the screen's size as the frame began
+    int loaderTakes = 0;                      // results of a scene load's worker taken
+    std::vector<InputEvent> events;           // in the order they were latched
 };
 
 // Writes a recording as it goes. Every call after a write failed does nothing; failed() and
@@ -89,8 +102,8 @@ class RecordingWriter {
     std::unique_ptr<Stream> z_;
     std::FILE* file_ = nullptr;
     std::string path_, error_;
-    RecordedFrame last_;                  // what the next frame is told against
-    std::array<uint32_t, 4> poseBits_{};  // ...and the last pose written
+    RecordedFrame last_;              // what the next frame is told against
+    std::array<uint32_t, 5> bits_{};  // ...and the last pose's and time step's bits
     int64_t frames_ = 0;
     size_t bytes_ = 0;
     std::string scratch_;
@@ -122,7 +135,7 @@ class Recording {
         size_t at_;
         int64_t index_ = 0;
         RecordedFrame last_;
-        std::array<uint32_t, 4> poseBits_{};
+        std::array<uint32_t, 5> bits_{};
     };
 
   private:

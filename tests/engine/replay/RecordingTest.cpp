@@ -71,34 +71,53 @@ RecordingHeader Header() {
 }
 
 // Frames that between them use every flag and every kind of event: a pose that comes, stays,
-// turns and goes; a screen resized; a loader heard from; time steps that change and repeat.
+// turns and goes; a mouse look that starts, goes on and starts again; a recentring; a screen
+// resized; a loader heard from; time steps that change and repeat; whole and fractional pixels.
 std::vector<RecordedFrame> Frames() {
-    std::vector<RecordedFrame> frames(9);
+    using Head = RecordedFrame::Head;
+    std::vector<RecordedFrame> frames(14);
     for (auto& f : frames) {
         f.dt = 1.f / 60.f;
         f.screen = {1280, 720};
     }
-    frames[1].pose = glm::quat(0.9f, 0.1f, -0.3f, 0.2f);
-    frames[2].pose = frames[1].pose;
-    frames[3].pose = glm::quat(0.9f, 0.1f, -0.30001f, -0.f);
+    auto pose = [&](size_t i, glm::quat q) {
+        frames[i].head = Head::Pose;
+        frames[i].pose = q;
+    };
+    pose(1, glm::quat(0.9f, 0.1f, -0.3f, 0.2f));
+    pose(2, frames[1].pose);
+    pose(3, glm::quat(0.9f, 0.1f, -0.30001f, -0.f));
     frames[3].dt = 0.0337f;
     frames[4].screen = {1920, 1080};
     frames[4].loaderTakes = 1;
-    frames[5].pose = frames[3].pose;  // back after a frame without one
-    frames[6].pose = frames[3].pose;
+    pose(5, frames[3].pose);  // back after a frame without one
+    pose(6, frames[3].pose);
     frames[6].dt = 1.f / 3.f;
     auto& ev = frames[7].events;
     ev.push_back(InputEvent::Key(true, "escape"));
     ev.push_back(InputEvent::Key(false, "w"));
     ev.push_back(InputEvent::AxisValue("Horizontal", -0.75f));
-    ev.push_back(InputEvent::MouseMove({3.5f, -2.f}));
+    ev.push_back(InputEvent::MouseMove({3.f, -2.f}));
+    ev.push_back(InputEvent::MouseMove({0.5f, -0.f}));
     ev.push_back(InputEvent::MouseTo({640.f, 359.5f}));
+    ev.push_back(InputEvent::MouseTo({-1048576.f, 3e6f}));
     ev.push_back(InputEvent::MouseButton(true, 0));
     ev.push_back(InputEvent::MouseButton(false, 2));
-    ev.push_back(InputEvent::Touch(T::TouchDown, {10.f, 20.f}, -7));
+    ev.push_back(InputEvent::Touch(T::TouchDown, {10.25f, 20.f}, -7));
     ev.push_back(InputEvent::Touch(T::TouchMove, {11.f, 21.f}, 1ll << 40));
     ev.push_back(InputEvent::Touch(T::TouchUp, {0.f, 0.f}, -7));
     frames[8].events.push_back(InputEvent::Key(true, "space"));
+    frames[9].head = Head::MouseLook;
+    frames[9].lookStart = engine::MouseLookStart{2.f, 10.f, -5.f};
+    frames[10].head = Head::MouseLook;
+    frames[10].headingOffset = 37.5f;
+    frames[10].events.push_back(InputEvent::MouseMove({-4.f, 1.f}));
+    frames[11].head = Head::MouseLook;
+    frames[11].headingOffset = 37.5f;
+    frames[12].head = Head::MouseLook;  // a new look in place of the old one
+    frames[12].lookStart = engine::MouseLookStart{1.5f, 0.f, 0.f};
+    frames[12].headingOffset = 37.5f;
+    frames[13].headingOffset = 37.5f;
     return frames;
 }
 
@@ -157,10 +176,17 @@ void ExpectSameFrames(const Recording& r, const std::vector<RecordedFrame>& want
         SCOPED_TRACE("frame " + std::to_string(i));
         ASSERT_TRUE(cursor.Next(&f));
         EXPECT_TRUE(SameBits(f.dt, want[i].dt));
-        ASSERT_EQ(f.pose.has_value(), want[i].pose.has_value());
-        if (f.pose) {
-            for (int c = 0; c < 4; ++c) EXPECT_TRUE(SameBits((*f.pose)[c], (*want[i].pose)[c]));
+        ASSERT_EQ(int(f.head), int(want[i].head));
+        if (f.head == RecordedFrame::Head::Pose) {
+            for (int c = 0; c < 4; ++c) EXPECT_TRUE(SameBits(f.pose[c], want[i].pose[c]));
         }
+        ASSERT_EQ(f.lookStart.has_value(), want[i].lookStart.has_value());
+        if (f.lookStart) {
+            EXPECT_EQ(f.lookStart->sensitivity, want[i].lookStart->sensitivity);
+            EXPECT_EQ(f.lookStart->yaw, want[i].lookStart->yaw);
+            EXPECT_EQ(f.lookStart->pitch, want[i].lookStart->pitch);
+        }
+        EXPECT_EQ(f.headingOffset, want[i].headingOffset);
         EXPECT_EQ(f.screen, want[i].screen);
         EXPECT_EQ(f.loaderTakes, want[i].loaderTakes);
         ASSERT_EQ(f.events.size(), want[i].events.size());
@@ -320,6 +346,14 @@ TEST(Recording, ValuesOutOfRangeAreRefused) {
     const std::string ok = RawHeader("CountrySide");
     const std::string end = std::string("\xff\x00", 2);   // after no frame
     const std::string end1 = std::string("\xff\x01", 2);  // after one
+    auto varint = [](uint64_t v) {
+        std::string s;
+        while (v >= 0x80) {
+            s += char(uint8_t(v) | 0x80);
+            v >>= 7;
+        }
+        return s + char(v);
+    };
     auto f32 = [](float f) {
         std::string s(4, '\0');
         std::memcpy(s.data(), &f, 4);
@@ -334,20 +368,26 @@ TEST(Recording, ValuesOutOfRangeAreRefused) {
          "the scene is not a plain name"},
         {"a scene with a slash", RawHeader("scenes/x") + end, "the scene is not a plain name"},
         {"no screen", RawHeader("start", 0) + end, "the screen's size out of range"},
-        {"a time step that is not a number", ok + '\x01' + f32(NAN) + end, "a time step"},
-        {"a negative time step", ok + '\x01' + f32(-1.f) + end, "a time step"},
-        {"unknown flags", ok + '\x40' + end, "unknown flags"},
+        {"a time step that is not a number", ok + '\x01' + varint(0x7fc00000) + end, "a time step"},
+        {"a negative time step", ok + '\x01' + varint(0xbf800000) + end, "a time step"},
+        {"a time step past 32 bits", ok + '\x01' + varint(0x1ffffffffull) + end, "past 32"},
+        {"two heads", ok + '\x42' + end, "a frame with two heads"},
         {"a pose kept from no pose", ok + '\x02' + end, "a pose kept from a frame that had none"},
-        {"an event of no known type", ok + '\x08' + '\x01' + '\x0a' + end, "unknown type"},
+        {"a mouse look kept from none", ok + '\x40' + end, "a mouse look kept from a frame"},
+        {"a new head of no kind", ok + '\x04' + end, "a new head of no kind"},
+        {"a pointer far off",
+         ok + '\x80' + '\x01' + '\x04' + varint(uint64_t(200000000) << 2) + '\x00' + end,
+         "a pointer position out of range"},
+        {"an event of no known type", ok + '\x80' + '\x01' + '\x0a' + end, "unknown type"},
         {"a key name with a control character",
-         ok + '\x08' + '\x01' + '\x00' + '\x02' + "a\n" + end, "not printable"},
+         ok + '\x80' + '\x01' + '\x00' + '\x02' + "a\n" + end, "not printable"},
         {"an axis pushed past the stick",
-         ok + '\x08' + '\x01' + '\x02' + '\x01' + 'H' + f32(2.f) + end,
+         ok + '\x80' + '\x01' + '\x02' + '\x01' + 'H' + f32(2.f) + end,
          "an axis's value out of range"},
         {"a closing mark that miscounts", ok + '\x00' + std::string("\xff\x05", 2),
          "the closing mark counts 5 frames, the recording holds 1"},
         {"bytes after the closing mark", ok + end + '\x00', "data after the closing mark"},
-        {"a frame cut short", ok + '\x01' + "\x01\x02", "truncated in frame 1"},
+        {"a frame cut short", ok + '\x01' + "\x81", "truncated in frame 1"},
     };
     for (const auto& c : cases) EXPECT_THAT(Refusal(Crafted(c.raw)), HasSubstr(c.says)) << c.what;
     EXPECT_EQ(Refusal(Crafted(ok + '\x00' + end1)), "") << "the well-formed neighbour reads";
@@ -414,6 +454,9 @@ TEST(Replayer, AReplayedWorldReadsWhatTheRecordedOneRead) {
                 head = nullptr;
                 rig.camera.transform().SetLocalRotation(glm::quat(0.f, 1.f, 0.f, 0.f));
             }
+            if (i == 32) rig.xr.UseHeadPose<engine::MouseLook>().yaw = 20;  // a person's head
+            if (i >= 33 && i < 38) rig.input.MoveMouse(float(i % 4) * 7, -3);
+            if (i == 36) rig.xr.Recenter();
             rig.world.Tick(dt);
             recorder->FrameDone(dt);
             recorded.push_back(rig.Seen());
