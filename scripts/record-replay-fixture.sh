@@ -10,6 +10,7 @@ dg="$build/app/deadgaze"
 out=tests/fixtures/replay
 [ -x "$dg" ] || { echo "record-replay-fixture: no $dg (build first: scripts/build.sh $build)" >&2; exit 1; }
 mkdir -p "$out"
+rm -f "$out"/run.log*  # the log keeps earlier runs beside it; the fixture is the one run
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ALSOFT_LOGLEVEL=0 DEADGAZE_DATA_DIR="$work/data" \
