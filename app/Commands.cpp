@@ -348,6 +348,9 @@ int Main(const std::vector<std::string>& allArgs) {
         std::printf("deadgaze %s\n", DEADGAZE_VERSION);
         return 0;
     }
+    if (!o.record.empty() && !o.command.empty() && o.command != "play" && o.command != "autoplay")
+        return Usage("--record is for play and autoplay");
+    if (o.until > 0 && o.command != "replay") return Usage("--until is for replay");
     if (o.command == "check") return Check(o);
     if (o.command == "run") {
         if (!o.headless) return Usage("run needs --headless (the window comes with play)");
