@@ -26,7 +26,7 @@ scripts/build.sh out/build-asan -DDEADGAZE_WERROR=ON -DDEADGAZE_SANITIZE=ON -DDE
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir out/build-asan --output-on-failure -j "$jobs" -LE seeds
 echo "test: fuzzing"
-# Each reader of outside data under libFuzzer for a bounded time, two at once: about two
-# minutes for the seven of them, plus their build.
-DEADGAZE_FUZZ_SEED="${DEADGAZE_FUZZ_SEED:-1}" DEADGAZE_FUZZ_JOBS="${DEADGAZE_FUZZ_JOBS:-2}" scripts/fuzz.sh "${DEADGAZE_FUZZ_SECONDS:-30}"
+# Each reader of outside data under libFuzzer for a bounded time, two at once: two minutes
+# for the eleven of them (20 s each), plus their build.
+DEADGAZE_FUZZ_SEED="${DEADGAZE_FUZZ_SEED:-1}" DEADGAZE_FUZZ_JOBS="${DEADGAZE_FUZZ_JOBS:-2}" scripts/fuzz.sh "${DEADGAZE_FUZZ_SECONDS:-20}"
 echo "test: all passed"

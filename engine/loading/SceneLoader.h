@@ -20,6 +20,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Fields.h"
 #include "engine/core/Ref.h"
@@ -71,6 +72,10 @@ class SceneLoader : public Subsystem {
     void Took();
     void Finish(const char* how);
     void ShowProgress();
+    // Another scene came while the worker worked for this one (a behaviour changed scene
+    // directly): its result belongs to no scene now and is dropped, and the scene that came
+    // makes its own mesh.
+    void Replaced();
 
     Stage stage_ = Stage::Idle;
     std::string target_;
@@ -85,6 +90,9 @@ class SceneLoader : public Subsystem {
     std::future<std::shared_ptr<PreparedScene>> reading_;
     std::shared_ptr<PreparedScene> prepared_;
     std::future<PreparedNavMesh> navigating_;
+    // Dropped work still running: kept until its worker ends, so that dropping never waits.
+    std::vector<std::future<std::shared_ptr<PreparedScene>>> staleReading_;
+    std::vector<std::future<PreparedNavMesh>> staleNavigating_;
 };
 
 }  // namespace engine
