@@ -1,5 +1,7 @@
 #include "fuzz/Targets.h"
 
+#include <zlib.h>
+
 #include <cstring>
 #include <memory>
 #include <span>
@@ -18,6 +20,8 @@
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Material.h"
 #include "engine/render/Model.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/replay/Recording.h"
 #include "engine/terrain/Terrain.h"
 
 namespace fuzz {
@@ -179,6 +183,16 @@ bool Rehashed(std::string_view bytes, std::string* out) {
     return true;
 }
 
+void ReadRecording(std::string_view bytes) {
+    engine::Recording recording;
+    std::string error;
+    if (!engine::Recording::Parse(bytes, &recording, &error)) return;
+    engine::Recording::Cursor cursor(recording);
+    engine::RecordedFrame frame;
+    while (cursor.Next(&frame)) {
+    }
+}
+
 }  // namespace
 
 int BundleFile(const uint8_t* data, size_t size) {
@@ -209,12 +223,26 @@ int TextureFile(const uint8_t* data, size_t size) {
     return 0;
 }
 
+int RecordingFile(const uint8_t* data, size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    ReadRecording(bytes);
+    if (bytes.substr(0, 5) == "DGREC") return 0;
+    uLongf packed = compressBound(uLong(size));
+    std::string z(std::string("DGREC\r\n\x1a\x01\x00", 10) + std::string(packed, '\0'));
+    if (compress(reinterpret_cast<Bytef*>(z.data() + 10), &packed,
+                 reinterpret_cast<const Bytef*>(data), uLong(size)) != Z_OK)
+        return 0;
+    z.resize(10 + packed);
+    ReadRecording(z);
+    return 0;
+}
+
 const std::vector<Target>& Targets() {
     static const std::vector<Target> targets = {
         {"scene", SceneFile},     {"clip", ClipFile},           {"wav", WavFile},
         {"ogg", OggFile},         {"heightmap", HeightmapFile}, {"navcache", NavCacheFile},
         {"font", FontFile},       {"model", ModelFile},         {"bundle", BundleFile},
-        {"texture", TextureFile},
+        {"texture", TextureFile}, {"recording", RecordingFile},
     };
     return targets;
 }
