@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "app/Signals.h"
 #include "engine/audio/AudioDevice.h"
@@ -17,6 +19,7 @@
 #include "engine/loading/SceneLoader.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
+#include "engine/replay/Recorder.h"
 #include "engine/ui/Screen.h"
 #include "engine/xr/HeadPose.h"
 #include "engine/xr/XR.h"
@@ -93,7 +96,21 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
     auto& input = world.Service<engine::Input>();
     ShotTimer shots(o);
     const bool drawEveryFrame = window || !o.fast;
-    MouseRole mouse(window, !o.beforeFrame);
+    MouseRole mouse(window, !o.beforeFrame && !o.replayer);
+    std::unique_ptr<engine::Recorder> recorder;
+    if (!o.record.empty()) {
+        engine::RecordingHeader header = o.recording;
+        header.width = target.width();
+        header.height = target.height();
+        header.opensLinks = window != nullptr;
+        std::string error;
+        recorder = engine::Recorder::Start(world, header, o.record, &error);
+        if (!recorder) {
+            world.log().Write("cannot record to " + o.record + ": " + error);
+            renderer.Detach();
+            return 2;
+        }
+    }
     // Fixed frames and no one watching: a loading screen's frame waits for its worker as long
     // as a real frame would last, so a load spans the frames it would on a screen.
     if (!window) world.Service<engine::SceneLoader>().paceSeconds = kFixedFrame;
@@ -103,10 +120,21 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
         if (window) {
             if (window->PumpEvents(input).closed) break;
             dt = float(clock.Lap());  // the world clamps long frames
-            mouse.Follow(world);
-            if (input.GetKeyDown("c")) world.Service<engine::XR>().Recenter();
+            if (o.replayer) {
+                input.DropPending();  // the recording is the input, its recentring too
+            } else {
+                mouse.Follow(world);
+                if (input.GetKeyDown("c")) world.Service<engine::XR>().Recenter();
+            }
         }
         if (o.beforeFrame) o.beforeFrame(world);
+        if (o.replayer) {
+            const float shown = dt;
+            if (!o.replayer->Next(&dt)) break;
+            // In the window the play shows at the pace it was played.
+            if (window && dt > shown)
+                std::this_thread::sleep_for(std::chrono::duration<float>(dt - shown));
+        }
         const std::string label = o.shotName && !o.shotsDir.empty() ? o.shotName(world) : "";
         if (!drawEveryFrame) {
             // Fast and headless: nobody watches, so only the frames kept as pictures (and the
@@ -118,7 +146,9 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
             else
                 renderer.Detach();
         }
+        if (o.replayer) o.replayer->ApplyScreen();  // the screen as the recorded frame began
         world.Tick(dt);
+        if (recorder) recorder->FrameDone(dt);
         if (!label.empty()) shots.Take(world, target, label);
         shots.Frame(world, target);
         target.Present();
@@ -130,6 +160,7 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
         renderer.Render();
     }
     if (StopSignal()) world.log().Write("stopped by signal " + std::to_string(StopSignal()));
+    if (recorder) recorder->Close();
     shots.Take(world, target);
     if (!o.shotsDir.empty())
         world.log().Write("screenshots: " + std::to_string(shots.count()) + " in " + o.shotsDir);
@@ -171,8 +202,10 @@ int Play(engine::World& world, const PlayOptions& o) {
         w.height = o.height;
         w.fullscreen = o.fullscreen;
         if (auto window = engine::Window::Open(w, &error)) {
-            // Someone is at the screen: links open in their browser. Headless runs only log them.
-            world.Service<engine::Links>().SetOpener(engine::MakeSystemLinkOpener());
+            // Someone is at the screen: links open in their browser. Headless runs only log them,
+            // and a replay opens none of its own.
+            if (!o.replayer)
+                world.Service<engine::Links>().SetOpener(engine::MakeSystemLinkOpener());
             return Loop(world, *window, window.get(), o);
         }
         world.log().Write("no window (" + error + "): playing headless");
@@ -185,7 +218,8 @@ int Play(engine::World& world, const PlayOptions& o) {
         return 1;
     }
     PlayOptions headless = o;
-    if (headless.seconds <= 0) headless.seconds = 10;  // nobody can close an offscreen image
+    // Nobody can close an offscreen image; a replay ends with its recording.
+    if (headless.seconds <= 0 && !o.replayer) headless.seconds = 10;
     return Loop(world, *target, nullptr, headless);
 }
 

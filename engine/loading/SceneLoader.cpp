@@ -193,7 +193,13 @@ void SceneLoader::BeginFrame() {
     if (stage_ == Stage::Idle) return;
     // In lockstep the worker is not asked before the screen's frames are over, then waited for.
     float wait = paceSeconds;
-    if (lockstepFrames > 0) {
+    if (follow_) {
+        if (allowed_ <= 0) {
+            ShowProgress();
+            return;
+        }
+        wait = 3600;
+    } else if (lockstepFrames > 0) {
         if (++framesShown_ < lockstepFrames) {
             ShowProgress();
             return;
@@ -206,6 +212,7 @@ void SceneLoader::BeginFrame() {
         case Stage::Reading: {
             if (!Ready(reading_, wait)) break;
             prepared_ = reading_.get();
+            Took();
             for (auto& line : prepared_->log) world().log().Write(line);
             if (!prepared_->faults.empty()) {
                 for (auto& f : prepared_->faults) world().log().Write(f);
@@ -229,6 +236,7 @@ void SceneLoader::BeginFrame() {
         case Stage::Navigating:
             if (!Ready(navigating_, wait)) break;
             world().Service<NavigationSystem>().Adopt(navigating_.get());
+            Took();
             Finish("done");
             return;
     }
@@ -267,6 +275,11 @@ void SceneLoader::SceneLoaded() {
     stage_ = Stage::Navigating;
     navigating_ = std::async(std::launch::async, PrepareNavMesh, std::move(geometry),
                              nav.buildSettings, std::string(), nav.cacheDir());
+}
+
+void SceneLoader::Took() {
+    ++takes_;
+    if (follow_) --allowed_;
 }
 
 void SceneLoader::Replaced() {

@@ -225,7 +225,10 @@ TEST(SceneLoader, ASceneChangeDuringALoadDropsTheStaleResult) {
         l.loader().paceSeconds = 0;
         if (during == Stage::Reading) l.loader().lockstepFrames = 12;
         ASSERT_TRUE(l.loader().ChangeScene("level", l.Screen()));
-        for (int i = 0; i < 100000 && l.loader().stage() != during; ++i) l.world.Tick(kFrame);
+        // Bounded by the clock: unpaced frames on a loaded machine can number millions.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (l.loader().stage() != during && std::chrono::steady_clock::now() < giveUp)
+            l.world.Tick(kFrame);
         ASSERT_EQ(l.loader().stage(), during);
         l.world.LoadScene("other");  // as the level controller's exits do
         l.world.Tick(kFrame);
@@ -242,11 +245,11 @@ TEST(SceneLoader, ASceneChangeDuringALoadDropsTheStaleResult) {
         EXPECT_FALSE(nav.mesh().ready()) << "the level's mesh in a scene without ground";
         EXPECT_THAT(l.world.log().lines(),
                     ::testing::Not(Contains(HasSubstr("loading: \"level\" done"))));
-        // The next change goes ahead. (Its frames wait for the worker as a screen's would: frames
-        // that never wait can outrun a mesh made on a busy machine.)
-        l.loader().paceSeconds = kFrame;
+        // The next change goes ahead.
+        l.loader().paceSeconds = 0.01f;
+        l.loader().lockstepFrames = 0;
         ASSERT_TRUE(l.loader().ChangeScene("level"));
-        ASSERT_TRUE(l.RunUntilLoaded(100000));
+        ASSERT_TRUE(l.RunUntilLoaded());
         EXPECT_EQ(l.world.sceneName(), "level");
         EXPECT_TRUE(nav.mesh().ready());
     }
