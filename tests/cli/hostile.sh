@@ -57,6 +57,14 @@ done
   fail "a thing at the log's path was changed"
 [ -c /dev/null ] || fail "/dev/null is gone"
 
+# A recording goes into a regular file only: a FIFO or a link at --record is refused at once.
+for rec in fifo.log link.log; do
+  run play --headless --scene sample --seconds 0.05 --record "$work/$rec"
+  expect "--record $rec" 2 "cannot record to $work/$rec"
+done
+[ -p "$work/fifo.log" ] && [ "$(cat "$work/precious")" = keep ] ||
+  fail "a recording went into a FIFO or through a link"
+
 # A log the file system refuses (here the file size limit) is said once on the console.
 out=$(trap '' XFSZ; ulimit -f 0; timeout -s KILL 20 "$dg" run --headless --scene sample \
   --frames 2 --log "$work/full.log" 2>&1)
