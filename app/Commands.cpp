@@ -1,8 +1,12 @@
 #include "app/Commands.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -14,13 +18,13 @@
 #include "app/Play.h"
 #include "app/Replay.h"
 #include "app/Signals.h"
+#include "engine/Engine.h"
 #include "engine/ads/Ads.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/bundles/Bundles.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/World.h"
 #include "engine/store/SettingsStore.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 #include "game/foundation/SettingsKeys.h"
 
@@ -190,14 +194,27 @@ void OpenSettings(engine::World& world, const Options& o) {
     world.Service<engine::Ads>().SetDataDir(dir);  // the device's id lives beside the settings
 }
 
+// What is wrong with a path given to check, or "": it is looked at without being opened, so
+// a FIFO or a device is named, never read.
+std::string NotAFileToCheck(const std::string& f) {
+    struct stat st {};
+    if (::stat(f.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR
+                   ? "no such file: " + f
+                   : "cannot read " + f + ": " + std::strerror(errno);
+    if (S_ISREG(st.st_mode)) return "";
+    if (S_ISDIR(st.st_mode)) return f + " is a folder, not a file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return f + " is a device, not a file";
+    if (S_ISFIFO(st.st_mode)) return f + " is a FIFO, not a file";
+    return f + " is not a regular file";
+}
+
 int Check(const Options& o) {
     if (o.files.empty()) return Usage("check needs at least one file");
     engine::World world;
     game::RegisterTypes(world.types());
-    for (auto& f : o.files) {
-        std::error_code ec;
-        if (!fs::is_regular_file(f, ec)) return Usage("no such file: " + f);
-    }
+    for (auto& f : o.files)
+        if (std::string problem = NotAFileToCheck(f); !problem.empty()) return Usage(problem);
     // A file's asset references are read against the asset folder that holds it.
     int faults = 0;
     for (auto& f : o.files) {
@@ -238,11 +255,40 @@ long RunFrames(engine::World& world, long frames, float dt) {
     return done;
 }
 
+// Sets the log up for a mode: a --log that cannot be written (or is no regular file) is a
+// usage problem in every mode, said once; the default log failing is one line on the console
+// and the run goes on without a file.
+bool LogReady(engine::Log& log, std::FILE* console, const Options& o) {
+    std::string problem;
+    if (SetUpLog(log, console, o.verbose, o.logFile, o.logFile.empty() ? nullptr : &problem))
+        return true;
+    if (o.logFile.empty()) return true;
+    Usage(problem);
+    return false;
+}
+
+// The run's own folder for its screenshots, inside `dir`; "" when there is none to be had,
+// with the problem said once (a --shots given is then a usage problem: *usage).
+std::string ShotsFolder(const std::string& dir, bool given, bool* usage) {
+    if (dir.empty()) return "";
+    std::string error;
+    std::string run = MakeRunShotsFolder(dir, &error);
+    if (run.empty()) {
+        if (given)
+            *usage = Usage("--shots: " + error) != 0;
+        else
+            std::fprintf(stderr, "deadgaze: %s; no screenshots this run\n", error.c_str());
+    }
+    return run;
+}
+
 // A world ready to play: the game's types, the assets, the settings store, the log. The bot
-// plays as on a fresh install, keeping no settings, unless --data-dir names a folder.
-bool SetUpWorld(engine::World& world, const Options& o, const std::string& scene, bool bot = false,
-                engine::RecordingHeader* header = nullptr) {
-    SetUpLog(world.log(), stderr, o.verbose, o.logFile);
+// plays as on a fresh install, keeping no settings, unless --data-dir names a folder. 0, or
+// the exit status when it is not: 2 for a usage problem, 1 for a scene that does not load.
+// With `header`, the run is recorded: the header is filled in for it.
+int SetUpWorld(engine::World& world, const Options& o, const std::string& scene, bool bot = false,
+               engine::RecordingHeader* header = nullptr) {
+    if (!LogReady(world.log(), stderr, o)) return 2;
     world.assets().SetRoot(FindAssets(o.assets));
     if (!bot || !o.dataDir.empty()) OpenSettings(world, o);
     // Straight into the level, with no menu to ask: the rig the bot was told, at the walking
@@ -252,13 +298,11 @@ bool SetUpWorld(engine::World& world, const Options& o, const std::string& scene
         game::Write(world.settings(), game::keys::Speed, o.bot == "human" ? 2.f : 3.f);
     }
     game::RegisterTypes(world.types());
-    game::ConnectEngine(world);
+    engine::ConnectEngine(world);
     ApplyBundleUrl(world, o.bundleUrl);
     std::error_code ec;
-    if (!fs::is_regular_file(world.assets().ScenePath(scene), ec)) {
-        Usage("no scene \"" + scene + "\" in " + world.assets().root());
-        return false;
-    }
+    if (!fs::is_regular_file(world.assets().ScenePath(scene), ec))
+        return Usage("no scene \"" + scene + "\" in " + world.assets().root());
     if (header) {
         // A recorded run depends on no network or cache: the bundle is not fetched.
         world.Service<engine::Bundles>().SetOffline(true);
@@ -266,21 +310,27 @@ bool SetUpWorld(engine::World& world, const Options& o, const std::string& scene
         const int rig = bot ? o.moveMode : game::Read(world.settings(), game::keys::MoveMode);
         *header = HeaderForRun(world, bot ? Kind::Autoplay : Kind::Play, scene, o.seed, rig);
     }
-    return world.LoadSceneNow(scene);
+    if (world.LoadSceneNow(scene)) return 0;
+    if (StopSignal()) world.log().Write("stopped by signal " + std::to_string(StopSignal()));
+    return ExitStatus(1);
 }
 
 int PlayScene(const Options& o, const std::string& scene) {
     engine::World world(o.seed);
     PlayOptions p;
     p.record = o.record;
-    if (!SetUpWorld(world, o, scene, false, o.record.empty() ? nullptr : &p.recording)) return 1;
+    if (int rc = SetUpWorld(world, o, scene, false, o.record.empty() ? nullptr : &p.recording))
+        return rc;
+    bool usage = false;
+    const std::string shots = ShotsFolder(o.shotsDir, true, &usage);
+    if (usage) return 2;
     p.width = o.width;
     p.height = o.height;
     p.fullscreen = o.fullscreen;
     p.headless = o.headless;
     p.fast = o.fast;
     p.seconds = o.seconds;
-    p.shotsDir = o.shotsDir;
+    p.shotsDir = shots;
     p.shotEvery = o.shotEvery;
     int rc = Play(world, p);
     if (!o.record.empty() && rc != 2) {
@@ -308,17 +358,19 @@ int RunHeadless(const Options& o) {
     if (o.frames < 0) return Usage("run needs --frames N");
     engine::SelectNullAudioDriver();
     engine::World world(o.seed);
-    if (!SetUpLog(world.log(), stdout, o.verbose, o.logFile) && !o.logFile.empty())
-        return Usage("cannot write the log to " + o.logFile);
+    if (!LogReady(world.log(), stdout, o)) return 2;
     world.assets().SetRoot(FindAssets(o.assets));
     OpenSettings(world, o);
     game::RegisterTypes(world.types());
-    game::ConnectEngine(world);
+    engine::ConnectEngine(world);
     ApplyBundleUrl(world, o.bundleUrl);
     std::error_code ec;
     if (!fs::is_regular_file(world.assets().ScenePath(o.scene), ec))
         return Usage("no scene \"" + o.scene + "\" in " + world.assets().root());
-    if (!world.LoadSceneNow(o.scene)) return 1;
+    if (!world.LoadSceneNow(o.scene)) {
+        if (StopSignal()) world.log().Write("stopped by signal " + std::to_string(StopSignal()));
+        return ExitStatus(1);
+    }
     world.log().Write("scene \"" + o.scene + "\" loaded: " + std::to_string(world.objectCount()) +
                       " objects");
     const long frames = RunFrames(world, o.frames, float(o.dt));
@@ -392,9 +444,13 @@ int Main(const std::vector<std::string>& allArgs) {
         bot.record = a.record;
         if (a.headless) engine::SelectNullAudioDriver();
         engine::World world(a.seed);
-        if (!SetUpWorld(world, a, DefaultScene(a), true,
-                        a.record.empty() ? nullptr : &bot.recording))
-            return 1;
+        if (int rc = SetUpWorld(world, a, DefaultScene(a), true,
+                                a.record.empty() ? nullptr : &bot.recording))
+            return rc;
+        // The shots go into a folder of this run's own inside the folder asked for.
+        bool usage = false;
+        bot.shotsDir = ShotsFolder(a.shotsDir, !o.shotsDir.empty(), &usage);
+        if (usage) return 2;
         int rc = Autoplay(world, bot);
         if (!bot.shotsDir.empty())
             std::printf("deadgaze: screenshots are in %s\n",

@@ -1,7 +1,11 @@
 #include "app/Play.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -28,10 +32,7 @@ constexpr float kFixedFrame = 1.f / 60.f;
 
 class ShotTimer {
   public:
-    ShotTimer(const PlayOptions& o) : dir_(o.shotsDir), every_(o.shotEvery) {
-        std::error_code ec;  // a folder that cannot be made fails each shot with one line
-        if (!dir_.empty()) std::filesystem::create_directories(dir_, ec);
-    }
+    ShotTimer(const PlayOptions& o) : dir_(o.shotsDir), every_(o.shotEvery) {}
     // True when a frame that ends at game time `t` is to be kept as a picture.
     bool Due(double t) const { return !dir_.empty() && every_ > 0 && t + 1e-6 >= next_; }
     void Frame(engine::World& world, engine::RenderTarget& target) {
@@ -39,14 +40,18 @@ class ShotTimer {
         next_ += every_;
         Take(world, target);
     }
-    // Keeps the frame as "shot-NNNN.png", or "shot-NNNN-LABEL.png" with a label.
+    // Keeps the frame as "shot-NNNN.png", or "shot-NNNN-LABEL.png" with a label; NNNN counts
+    // the pictures written, so a failed one leaves no gap and is not counted.
     void Take(engine::World& world, engine::RenderTarget& target, const std::string& label = "") {
         if (dir_.empty()) return;
         char name[96];
-        std::snprintf(name, sizeof name, "shot-%04d%s%s.png", ++count_, label.empty() ? "" : "-",
+        std::snprintf(name, sizeof name, "shot-%04d%s%s.png", count_ + 1, label.empty() ? "" : "-",
                       label.c_str());
         std::string path = (std::filesystem::path(dir_) / name).string(), error;
-        if (!target.Screenshot(path, &error)) world.log().Write("screenshot failed: " + error);
+        if (target.Screenshot(path, &error))
+            ++count_;
+        else
+            world.log().Write("screenshot failed: " + error);
     }
     int count() const { return count_; }
 
@@ -164,6 +169,29 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
 }
 
 }  // namespace
+
+std::string MakeRunShotsFolder(const std::string& dir, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) {
+        *error = "cannot make the folder " + dir;
+        return "";
+    }
+    // mkdir is the claim: a number some other run (or anyone) took first is passed by.
+    for (int n = 1; n < 100000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "run-%04d", n);
+        const std::string run = (fs::path(dir) / name).string();
+        if (::mkdir(run.c_str(), 0755) == 0) return run;
+        if (errno != EEXIST) {
+            *error = "cannot make a folder in " + dir + " (" + std::strerror(errno) + ")";
+            return "";
+        }
+    }
+    *error = "no free run folder in " + dir;
+    return "";
+}
 
 int Play(engine::World& world, const PlayOptions& o) {
     std::string error;

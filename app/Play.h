@@ -37,6 +37,11 @@ struct PlayOptions {
     engine::Replayer* replayer = nullptr;
 };
 
+// Makes the folder of this run's screenshots inside `dir` (made first when missing):
+// DIR/run-0001, or the next number not taken, made by this run so no older run's pictures
+// (and nothing anyone put there) mix with its own. Its path, or "" with the reason in `error`.
+std::string MakeRunShotsFolder(const std::string& dir, std::string* error);
+
 // Plays the world's loaded scene; returns the exit code (0, 1 after a render failure, 2 when
 // the recording cannot be written).
 int Play(engine::World& world, const PlayOptions& options);

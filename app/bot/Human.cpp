@@ -117,7 +117,7 @@ Attention HumanPolicy::Attend(engine::World& world, engine::GameObject& rig,
     // What the eye sees now: the nearest (by the perfect bot's measure), and whether the one
     // aimed at is still in sight.
     const Candidate* best = nullptr;
-    float bestScore = kThreatRange, keptScore = -1;
+    float bestScore = kThreatRange, keptScore = -1, keptDistance = 0;
     bool spottedThere = false;
     for (const Candidate& c : candidates) {
         if (c.body == spotted_.get()) spottedThere = true;
@@ -125,6 +125,7 @@ Attention HumanPolicy::Attend(engine::World& world, engine::GameObject& rig,
             senses.InView(world, camera, *c.body) && senses.Visible(world, eye, *c.body);
         if (c.body == target_.get()) {
             keptScore = Score(c);
+            keptDistance = c.distance;
             if (seen) targetSeenAt_ = now;
         }
         if (!seen) continue;
@@ -141,8 +142,10 @@ Attention HumanPolicy::Attend(engine::World& world, engine::GameObject& rig,
     const auto* health = rig.GetComponent<game::PlayerHealth>();
     const int hp = health ? health->healthCount : 0;
     if (lastHealth_ >= 0 && hp < lastHealth_) {
+        // The one aimed at, when it is in striking reach, is taken to have struck.
         engine::GameObject* from = BlowSource(candidates);
-        if (from && from != target_.get() && from != spotted_.get()) {
+        if (from && from != target_.get() && from != spotted_.get() &&
+            !(target_ && keptDistance <= kBlowSource)) {
             spotted_ = from;
             turnAt_ = now + Reaction();
         }
@@ -155,11 +158,14 @@ Attention HumanPolicy::Attend(engine::World& world, engine::GameObject& rig,
         spotted_ = best->body;
         turnAt_ = now + Reaction();
     }
-    // A groan or footsteps near by, out of sight.
-    if (!target_ && !spotted_) {
+    // A groan or footsteps near by, out of sight: the head turns to it, from a farther zombie
+    // too.
+    if (!spotted_) {
         for (const Candidate& c : candidates) {
-            if (c.distance > kHearing || (c.body == heard_.get() && now - heardAt_ < kHeardAgain))
+            if (c.distance > kHearing || c.body == target_.get() ||
+                (c.body == heard_.get() && now - heardAt_ < kHeardAgain))
                 continue;
+            if (target_ && c.distance >= 0.5f * keptDistance) continue;
             if (!Sounding(*c.body, *c.logic) || senses.InView(world, camera, *c.body)) continue;
             spotted_ = heard_ = c.body;
             heardAt_ = now;

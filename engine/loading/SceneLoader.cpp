@@ -11,6 +11,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/SceneFile.h"
+#include "engine/core/Stop.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshCache.h"
 #include "engine/nav/NavigationSystem.h"
@@ -81,6 +82,10 @@ std::shared_ptr<PreparedScene> Prepare(std::string path, std::string shippedPath
     CollectAssets(*out->file, assets, types, &paths, &templates);
     size_t done = 0;
     for (const std::string& relative : paths) {
+        if (StopRequested()) {  // the program is stopping: it waits for no more files
+            out->faults.push_back(path + ": stopped before the end");
+            return out;
+        }
         std::string full, why;
         if (assets.Resolve(relative, &full, &why)) {
             if (EndsWith(full, ".wav") || EndsWith(full, ".ogg")) {
