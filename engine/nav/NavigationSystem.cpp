@@ -12,10 +12,10 @@
 #include <glm/trigonometric.hpp>
 
 #include "engine/core/GameObject.h"
-#include "engine/nav/AgentMotion.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMeshCache.h"
 #include "engine/nav/SceneGeometry.h"
+#include "engine/nav/internal/AgentMotion.h"
 
 namespace engine {
 

@@ -14,8 +14,8 @@
 #include <cstdlib>
 
 #include "engine/input/Input.h"
-#include "engine/render/Gpu.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/internal/Gpu.h"
 
 namespace engine {
 
