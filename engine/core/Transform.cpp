@@ -7,6 +7,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneFault.h"
+#include "engine/core/World.h"
 
 namespace engine {
 
@@ -155,6 +156,9 @@ Transform& Transform::root() {
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    World& world = owner_->world();
+    world.CheckThread();
+    if (parent) world.CheckOwn(parent->gameObject(), "a parent destroyed or not of this world");
     if (parent == parent_) return;
     for (Transform* p = parent; p; p = p->parent_)
         if (p == this) return;  // would make a cycle
