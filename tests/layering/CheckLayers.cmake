@@ -3,7 +3,8 @@
 # - an engine file that includes game/ or app/;
 # - a game file that includes app/;
 # - a game or app file that includes a library header: anything but the C++ standard
-#   library, POSIX, glm (the engine's maths types) and nlohmann/json (its data values);
+#   library, the system's (POSIX, the dynamic linker), glm (the engine's maths types) and
+#   nlohmann/json (its data values);
 # - a file outside engine/<module>/ that includes that module's internal/ headers.
 # cmake -DROOT=DIR [-DEXPECT=N] -P CheckLayers.cmake succeeds when exactly EXPECT (default 0)
 # are found.
@@ -15,8 +16,9 @@ if(NOT DEFINED EXPECT)
   set(EXPECT 0)
 endif()
 
+# The C library's and the system's own headers (POSIX, and glibc's dynamic linker and ELF).
 set(posix_headers unistd.h signal.h fcntl.h errno.h poll.h spawn.h dirent.h pthread.h
-                  stdlib.h stdio.h string.h time.h limits.h termios.h pwd.h)
+                  stdlib.h stdio.h string.h time.h limits.h termios.h pwd.h link.h elf.h dlfcn.h)
 set(found 0)
 
 file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/engine/*.h" "${ROOT}/engine/*.cpp"
