@@ -13,7 +13,8 @@ namespace engine {
 
 enum class FileRead { Ok, Missing, NotRegular, TooLarge, Failed };
 
-// Reads `path` into `bytes`. On anything but Ok, `why` says what is wrong (without the path).
+// Reads `path` into `bytes`. On anything but Ok, `why` (may be null) says what is wrong
+// (without the path).
 FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string* bytes,
                          std::string* why);
 
