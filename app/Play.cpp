@@ -7,6 +7,7 @@
 #include "app/Signals.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Clock.h"
+#include "engine/core/FrameLoop.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/links/Links.h"
@@ -80,63 +81,122 @@ class MouseRole {
     bool head_ = false;
 };
 
-int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* window,
-         const PlayOptions& o) {
-    auto& renderer = world.Service<engine::Renderer>();
-    renderer.Attach(&target);
-    world.Service<engine::Screen>().SetSize(target.width(), target.height());
-    auto& input = world.Service<engine::Input>();
-    ShotTimer shots(o);
-    const bool drawEveryFrame = window || !o.fast;
-    MouseRole mouse(window, !o.beforeFrame);
-    // Fixed frames and no one watching: a loading screen's frame waits for its worker as long
-    // as a real frame would last, so a load spans the frames it would on a screen.
-    if (!window) world.Service<engine::SceneLoader>().paceSeconds = kFixedFrame;
-    engine::FrameClock clock;
-    while (!StopSignal()) {
+// The play loop, one frame per call: the same frames whether the program loops over them
+// (the desktop) or a browser's page calls each from its animation frame.
+class PlayLoop {
+  public:
+    PlayLoop(engine::World& world, engine::RenderTarget& target, engine::Window* window,
+             const PlayOptions& o)
+        : world_(world),
+          target_(target),
+          window_(window),
+          o_(o),
+          renderer_(world.Service<engine::Renderer>()),
+          input_(world.Service<engine::Input>()),
+          shots_(o),
+          drawEveryFrame_(window || !o.fast),
+          mouse_(window, !o.beforeFrame) {
+        renderer_.Attach(&target);
+        world.Service<engine::Screen>().SetSize(target.width(), target.height());
+        // Fixed frames and no one watching: a loading screen's frame waits for its worker as
+        // long as a real frame would last, so a load spans the frames it would on a screen.
+        if (!window) world.Service<engine::SceneLoader>().paceSeconds = kFixedFrame;
+    }
+
+    // One frame; false once the loop is over (closed, stopped, its time up or done).
+    bool Frame() {
+        if (StopSignal()) return false;
         float dt = kFixedFrame;
-        if (window) {
-            if (window->PumpEvents(input).closed) break;
-            dt = float(clock.Lap());  // the world clamps long frames
-            mouse.Follow(world);
-            if (input.GetKeyDown("c")) world.Service<engine::XR>().Recenter();
+        if (window_) {
+            if (window_->PumpEvents(input_).closed) return false;
+            dt = float(clock_.Lap());  // the world clamps long frames
+            mouse_.Follow(world_);
+            if (input_.GetKeyDown("c")) world_.Service<engine::XR>().Recenter();
         }
-        if (o.beforeFrame) o.beforeFrame(world);
-        const std::string label = o.shotName && !o.shotsDir.empty() ? o.shotName(world) : "";
-        if (!drawEveryFrame) {
+        if (o_.beforeFrame) o_.beforeFrame(world_);
+        const std::string label = o_.shotName && !o_.shotsDir.empty() ? o_.shotName(world_) : "";
+        if (!drawEveryFrame_) {
             // Fast and headless: nobody watches, so only the frames kept as pictures (and the
             // last) are drawn; the game itself runs every frame the same.
-            const double end = world.time().time + dt;
-            const bool last = o.seconds > 0 && end + 1e-6 >= o.seconds;
-            if (shots.Due(end) || last || !label.empty())
-                renderer.Attach(&target);
+            const double end = world_.time().time + dt;
+            const bool last = o_.seconds > 0 && end + 1e-6 >= o_.seconds;
+            if (shots_.Due(end) || last || !label.empty())
+                renderer_.Attach(&target_);
             else
-                renderer.Detach();
+                renderer_.Detach();
         }
-        world.Tick(dt);
-        if (!label.empty()) shots.Take(world, target, label);
-        shots.Frame(world, target);
-        target.Present();
-        if (o.seconds > 0 && world.time().time + 1e-6 >= o.seconds) break;
-        if (o.done && o.done(world)) break;
+        world_.Tick(dt);
+        if (!label.empty()) shots_.Take(world_, target_, label);
+        shots_.Frame(world_, target_);
+        target_.Present();
+        if (o_.seconds > 0 && world_.time().time + 1e-6 >= o_.seconds) return false;
+        if (o_.done && o_.done(world_)) return false;
+        return true;
     }
-    if (!drawEveryFrame && renderer.target() != &target) {
-        renderer.Attach(&target);  // the loop ended early, on a frame nobody drew
-        renderer.Render();
+
+    // After the last frame; returns the loop's exit code.
+    int End() {
+        if (!drawEveryFrame_ && renderer_.target() != &target_) {
+            renderer_.Attach(&target_);  // the loop ended early, on a frame nobody drew
+            renderer_.Render();
+        }
+        if (StopSignal()) world_.log().Write("stopped by signal " + std::to_string(StopSignal()));
+        shots_.Take(world_, target_);
+        if (!o_.shotsDir.empty())
+            world_.log().Write("screenshots: " + std::to_string(shots_.count()) + " in " +
+                               o_.shotsDir);
+        renderer_.Detach();
+        return 0;
     }
-    if (StopSignal()) world.log().Write("stopped by signal " + std::to_string(StopSignal()));
-    shots.Take(world, target);
-    if (!o.shotsDir.empty())
-        world.log().Write("screenshots: " + std::to_string(shots.count()) + " in " + o.shotsDir);
-    renderer.Detach();
-    return 0;
+
+    // Fast and headless in a browser: the page's animation frames come sixty times a second,
+    // so each runs as many of the game's fixed frames as fit in a share of one.
+    bool batched() const { return kInBrowser && !window_ && o_.fast; }
+
+  private:
+#if defined(__EMSCRIPTEN__)
+    static constexpr bool kInBrowser = true;
+#else
+    static constexpr bool kInBrowser = false;
+#endif
+    engine::World& world_;
+    engine::RenderTarget& target_;
+    engine::Window* window_;
+    const PlayOptions& o_;
+    engine::Renderer& renderer_;
+    engine::Input& input_;
+    ShotTimer shots_;
+    const bool drawEveryFrame_;
+    MouseRole mouse_;
+    engine::FrameClock clock_;
+};
+
+int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* window,
+         const PlayOptions& o) {
+    PlayLoop loop(world, target, window, o);
+    auto frame = [&loop] {
+        if (!loop.batched()) return loop.Frame();
+        const int64_t until = engine::MonotonicNanoseconds() + 12'000'000;
+        do {
+            if (!loop.Frame()) return false;
+        } while (engine::MonotonicNanoseconds() < until);
+        return true;
+    };
+    return engine::RunFrameLoop(frame, [&loop, &o] {
+        const int rc = loop.End();
+        return o.after ? o.after(rc) : rc;
+    });
 }
 
 }  // namespace
 
 int Play(engine::World& world, const PlayOptions& o) {
     std::string error;
+#if defined(__EMSCRIPTEN__)
+    const bool display = true;  // the page's canvas
+#else
     const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+#endif
     if (!o.headless && display) {
         engine::WindowOptions w;
         w.width = o.width;

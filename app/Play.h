@@ -25,9 +25,13 @@ struct PlayOptions {
     std::function<bool(engine::World&)> done;         // true ends the loop early
     // Asked before each frame: a name for a picture of that frame, or "" (with shotsDir).
     std::function<std::string(engine::World&)> shotName;
+    // Run once the loop is over, with the loop's exit code; its answer is the play's. What a
+    // caller does after the play belongs here: in a browser, Play never returns.
+    std::function<int(int)> after;
 };
 
-// Plays the world's loaded scene; returns the exit code (0, or 1 after a render failure).
+// Plays the world's loaded scene; returns the exit code (0, or 1 after a render failure). In a
+// browser it never returns: the page runs the frames, and the program exits once they end.
 int Play(engine::World& world, const PlayOptions& options);
 
 }  // namespace app
