@@ -14,6 +14,8 @@ set(web_pc "${PROJECT_BINARY_DIR}/web-pkgconfig")
 file(MAKE_DIRECTORY "${web_pc}")
 file(WRITE "${web_pc}/stb.pc"
   "Name: stb\nDescription: stb single-file libraries\nVersion: 0\nCflags: -I${DEADGAZE_WEB_PREFIX}/include/stb\n")
+file(WRITE "${web_pc}/zlib.pc"
+  "Name: zlib\nDescription: zlib\nVersion: 1.2.13\nLibs: ${DEADGAZE_WEB_PREFIX}/lib/libz.a\nCflags: -I${DEADGAZE_WEB_PREFIX}/include\n")
 set(ENV{PKG_CONFIG_LIBDIR} "${web_pc}:${DEADGAZE_WEB_PREFIX}/lib/pkgconfig:${DEADGAZE_WEB_PREFIX}/share/pkgconfig")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 set(PKG_CONFIG_USE_CMAKE_PREFIX_PATH OFF)
@@ -39,3 +41,13 @@ add_compile_options(-pthread -fexceptions -mtail-call)
 add_link_options(-pthread -fexceptions -mtail-call)
 # libc++ 13 keeps the coroutine support in <experimental/coroutine>.
 include_directories(BEFORE SYSTEM "${PROJECT_SOURCE_DIR}/cmake/web-include")
+
+# What the desktop gets from shared libraries' own dependencies: stb's compiled functions, and
+# the Ogg and Vorbis libraries under libvorbisfile.
+add_library(deadgaze_web_stb STATIC "${PROJECT_SOURCE_DIR}/cmake/web/stb.c")
+target_include_directories(deadgaze_web_stb PRIVATE "${DEADGAZE_WEB_PREFIX}/include/stb")
+target_compile_options(deadgaze_web_stb PRIVATE -w)
+add_library(deadgaze_web_libs INTERFACE)
+target_link_libraries(deadgaze_web_libs INTERFACE deadgaze_web_stb
+  "${DEADGAZE_WEB_PREFIX}/lib/libvorbisfile.a" "${DEADGAZE_WEB_PREFIX}/lib/libvorbis.a"
+  "${DEADGAZE_WEB_PREFIX}/lib/libogg.a")

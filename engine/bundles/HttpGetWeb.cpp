@@ -56,7 +56,10 @@ bool HttpGet(const std::string& url, const FetchLimits& limits,
     auto* t = new WebTransfer();  // the page may still write to it after a timeout: kept then
     MAIN_THREAD_ASYNC_EM_ASM(
         {
-            var t = $0, url = UTF8ToString($1), max = $2, seconds = $3;
+            var t = $0;
+            var url = UTF8ToString($1);
+            var max = $2;
+            var seconds = $3;
             var I32 = function() {
                 return new Int32Array(wasmMemory.buffer);
             };
@@ -81,7 +84,8 @@ bool HttpGet(const std::string& url, const FetchLimits& limits,
             })
                 .then(function(response) {
                     I32()[(t + 8) >> 2] = response.status;
-                    if (! / ^https ?: / i.test(response.url || url))
+                    var landed = String(response.url || url).toLowerCase();
+                    if (landed.indexOf("http:") != 0 && landed.indexOf("https:") != 0)
                         throw new Error("redirected away from http(s)");
                     if (response.status != 200) return null;
                     var length = Number(response.headers.get("Content-Length") || 0);
@@ -92,7 +96,8 @@ bool HttpGet(const std::string& url, const FetchLimits& limits,
                         return null;
                     }
                     var reader = response.body.getReader();
-                    var chunks = [], got = 0;
+                    var chunks = [];
+                    var got = 0;
                     var pump = function() {
                         return reader.read().then(function(step) {
                             if (step.done) return chunks;

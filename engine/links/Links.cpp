@@ -88,11 +88,13 @@ class SystemLinkOpener : public LinkOpener {
   public:
     bool Launch(const std::string& url) override {
         if (!IsOpenableLink(url)) return false;
+        // With "noopener" window.open answers null even when the tab opens: no answer to read.
         return MAIN_THREAD_EM_ASM_INT(
                    {
                        var url = UTF8ToString($0);
-                       if (!/^https?:\/\//i.test(url)) return 0;
-                       // With "noopener" the call answers null even when the tab opens.
+                       var lower = url.toLowerCase();
+                       if (lower.indexOf("http://") != 0 && lower.indexOf("https://") != 0)
+                           return 0;
                        window.open(url, "_blank", "noopener,noreferrer");
                        return 1;
                    },

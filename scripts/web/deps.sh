@@ -161,9 +161,12 @@ build_nettle() {
   (cd "$src/nettle-build" && emconfigure "$s/configure" --host=wasm32-unknown-emscripten \
     --prefix="$prefix" --disable-shared --enable-static --disable-assembler --disable-public-key \
     --disable-documentation --disable-openssl --disable-fat >"$src/nettle-build.log" 2>&1 &&
-    emmake make -j "$jobs" libnettle.a >>"$src/nettle-build.log" 2>&1 &&
-    emmake make install-headers install-static >>"$src/nettle-build.log" 2>&1) ||
+    emmake make -j "$jobs" libnettle.a >>"$src/nettle-build.log" 2>&1) ||
     { tail -40 "$src/nettle-build.log" >&2; exit 1; }
+  # Its install rules would run autotools again (the unpacked files' times): copy by hand.
+  mkdir -p "$prefix/include/nettle" "$prefix/lib"
+  cp "$s"/*.h "$src/nettle-build"/*.h "$prefix/include/nettle/"
+  cp "$src/nettle-build/libnettle.a" "$prefix/lib/"
 }
 
 for p in "${packages[@]}"; do

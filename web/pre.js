@@ -1,0 +1,50 @@
+// The page's side of the program, run before it starts: its command line from the page's
+// address, the settings folder on IndexedDB, and what the program prints.
+(function() {
+  var query = new URLSearchParams(location.search);
+  // "?args=autoplay --fast" runs that command line; plain play otherwise.
+  var args = query.get("args");
+  Module["arguments"] = args ? args.split(" ").filter(function(a) { return a.length; }) : ["play"];
+  Module["deadgazeLines"] = [];
+  Module["print"] = function(line) {
+    Module["deadgazeLines"].push(line);
+    console.log(line);
+  };
+  Module["printErr"] = function(line) {
+    Module["deadgazeLines"].push(line);
+    console.warn(line);
+  };
+  Module["onExit"] = function(code) {
+    Module["deadgazeExitCode"] = code;
+    if (Module["deadgazeOnExit"]) Module["deadgazeOnExit"](code);
+  };
+  // One copy to IndexedDB at a time; a write during a copy asks for one more after it.
+  var flushing = false, again = false;
+  Module["deadgazeFlush"] = function() {
+    if (flushing) {
+      again = true;
+      return;
+    }
+    flushing = true;
+    FS.syncfs(false, function(error) {
+      flushing = false;
+      Module["deadgazeFlushed"] = (Module["deadgazeFlushed"] || 0) + 1;
+      if (error) console.warn("settings: cannot keep them in IndexedDB (" + error + ")");
+      if (again) {
+        again = false;
+        Module["deadgazeFlush"]();
+      }
+    });
+  };
+  Module["preRun"] = Module["preRun"] || [];
+  Module["preRun"].push(function() {
+    FS.mkdir("/data");
+    FS.mount(IDBFS, {}, "/data");
+    ENV["DEADGAZE_DATA_DIR"] = "/data/deadgaze";
+    addRunDependency("settings");
+    FS.syncfs(true, function(error) {
+      if (error) console.warn("settings: cannot read them from IndexedDB (" + error + ")");
+      removeRunDependency("settings");
+    });
+  });
+})();
