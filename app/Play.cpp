@@ -18,9 +18,19 @@
 #include "engine/xr/HeadPose.h"
 #include "engine/xr/XR.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+
+#include "engine/core/Transform.h"
+#endif
+
 namespace app {
 
 namespace {
+
+#if defined(__EMSCRIPTEN__)
+engine::World* playing = nullptr;  // the world the page's frames play, for its questions
+#endif
 
 constexpr float kFixedFrame = 1.f / 60.f;
 
@@ -65,20 +75,31 @@ class MouseRole {
         if (!window_) return;
         auto& xr = world.Service<engine::XR>();
         const bool head = xr.enabled();
-        if (known_ && head == head_) return;
+#if defined(__EMSCRIPTEN__)
+        // A phone's browser: its orientation turns the head once the page has a reading.
+        const bool sensor = engine::PageOrientation::Available();
+#else
+        const bool sensor = false;
+#endif
+        if (known_ && head == head_ && sensor == sensor_) return;
         known_ = true;
         head_ = head;
-        window_->SetMouseCaptured(head);
-        if (head)
-            xr.UseHeadPose<engine::MouseLook>();
+        sensor_ = sensor;
+        window_->SetMouseCaptured(head && !sensor);
+        if (!head) xr.SetHeadPoseSource(nullptr);
+#if defined(__EMSCRIPTEN__)
+        else if (sensor)
+            xr.UseHeadPose<engine::PageOrientation>();
+#endif
         else
-            xr.SetHeadPoseSource(nullptr);
+            xr.UseHeadPose<engine::MouseLook>();
     }
 
   private:
     engine::Window* window_;
     bool known_ = false;
     bool head_ = false;
+    bool sensor_ = false;
 };
 
 // The play loop, one frame per call: the same frames whether the program loops over them
@@ -96,6 +117,9 @@ class PlayLoop {
           shots_(o),
           drawEveryFrame_(window || !o.fast),
           mouse_(window, !o.beforeFrame) {
+#if defined(__EMSCRIPTEN__)
+        playing = &world;
+#endif
         renderer_.Attach(&target);
         world.Service<engine::Screen>().SetSize(target.width(), target.height());
         // Fixed frames and no one watching: a loading screen's frame waits for its worker as
@@ -151,7 +175,9 @@ class PlayLoop {
 
     // Fast and headless in a browser: the page's animation frames come sixty times a second,
     // so each runs as many of the game's fixed frames as fit in a share of one.
-    bool batched() const { return kInBrowser && !window_ && o_.fast; }
+    bool batched() const {
+        return kInBrowser && !window_ && o_.fast;
+    }
 
   private:
 #if defined(__EMSCRIPTEN__)
@@ -222,3 +248,26 @@ int Play(engine::World& world, const PlayOptions& o) {
 }
 
 }  // namespace app
+
+#if defined(__EMSCRIPTEN__)
+// What the page (and its tests) may ask of the game being played.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE const char* deadgaze_scene() {
+    static std::string name;
+    name = app::playing ? app::playing->sceneName() : "";
+    return name.c_str();
+}
+// The head's turn relative to the rig, in degrees: yaw (right is positive) and pitch (down).
+EMSCRIPTEN_KEEPALIVE double deadgaze_head_yaw() {
+    if (!app::playing) return 0;
+    return engine::EulerAngles(app::playing->Service<engine::XR>().headRotation()).y;
+}
+EMSCRIPTEN_KEEPALIVE double deadgaze_head_pitch() {
+    if (!app::playing) return 0;
+    return engine::EulerAngles(app::playing->Service<engine::XR>().headRotation()).x;
+}
+EMSCRIPTEN_KEEPALIVE int deadgaze_stereo() {
+    return app::playing && app::playing->Service<engine::XR>().enabled() ? 1 : 0;
+}
+}
+#endif
