@@ -118,12 +118,12 @@ describe("the web build", () => {
   });
 
   test("the phone's orientation turns the head as its angles say", async () => {
-    const page = await open("play --scene CountrySide");
+    const page = await open("play --verbose --scene CountrySide");
     const cdp = await page.createCDPSession();
     const turn = (alpha, beta, gamma) =>
       cdp.send("DeviceOrientation.setDeviceOrientationOverride", {alpha, beta, gamma});
-    await page.waitForFunction(() => Module.ccall && Module.ccall("deadgaze_stereo", "number", [], []),
-                               {timeout: 90000, polling: 200});
+    await page.waitForFunction(() => Module.calledRun && Module._deadgaze_stereo(),
+                               {timeout: 90000, polling: 200}).catch((e) => { console.log(page.lines.slice(-20).join("\n")); throw e; });
     await turn(0, 90, 0);  // upright, facing ahead: the first reading is ahead
     await page.waitForFunction(() => Module.deadgazeHead.active, {timeout: 10000});
     // The device's angles (alpha turns left about up, beta tilts the top away) and where the
