@@ -1,8 +1,14 @@
 #include "app/Play.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "app/Signals.h"
 #include "engine/audio/AudioDevice.h"
@@ -14,6 +20,7 @@
 #include "engine/loading/SceneLoader.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
+#include "engine/replay/Recorder.h"
 #include "engine/ui/Screen.h"
 #include "engine/xr/HeadPose.h"
 #include "engine/xr/XR.h"
@@ -36,10 +43,7 @@ constexpr float kFixedFrame = 1.f / 60.f;
 
 class ShotTimer {
   public:
-    ShotTimer(const PlayOptions& o) : dir_(o.shotsDir), every_(o.shotEvery) {
-        std::error_code ec;  // a folder that cannot be made fails each shot with one line
-        if (!dir_.empty()) std::filesystem::create_directories(dir_, ec);
-    }
+    ShotTimer(const PlayOptions& o) : dir_(o.shotsDir), every_(o.shotEvery) {}
     // True when a frame that ends at game time `t` is to be kept as a picture.
     bool Due(double t) const { return !dir_.empty() && every_ > 0 && t + 1e-6 >= next_; }
     void Frame(engine::World& world, engine::RenderTarget& target) {
@@ -47,14 +51,18 @@ class ShotTimer {
         next_ += every_;
         Take(world, target);
     }
-    // Keeps the frame as "shot-NNNN.png", or "shot-NNNN-LABEL.png" with a label.
+    // Keeps the frame as "shot-NNNN.png", or "shot-NNNN-LABEL.png" with a label; NNNN counts
+    // the pictures written, so a failed one leaves no gap and is not counted.
     void Take(engine::World& world, engine::RenderTarget& target, const std::string& label = "") {
         if (dir_.empty()) return;
         char name[96];
-        std::snprintf(name, sizeof name, "shot-%04d%s%s.png", ++count_, label.empty() ? "" : "-",
+        std::snprintf(name, sizeof name, "shot-%04d%s%s.png", count_ + 1, label.empty() ? "" : "-",
                       label.c_str());
         std::string path = (std::filesystem::path(dir_) / name).string(), error;
-        if (!target.Screenshot(path, &error)) world.log().Write("screenshot failed: " + error);
+        if (target.Screenshot(path, &error))
+            ++count_;
+        else
+            world.log().Write("screenshot failed: " + error);
     }
     int count() const { return count_; }
 
@@ -116,7 +124,7 @@ class PlayLoop {
           input_(world.Service<engine::Input>()),
           shots_(o),
           drawEveryFrame_(window || !o.fast),
-          mouse_(window, !o.beforeFrame) {
+          mouse_(window, !o.beforeFrame && !o.replayer) {
 #if defined(__EMSCRIPTEN__)
         playing = &world;
 #endif
@@ -127,6 +135,21 @@ class PlayLoop {
         if (!window) world.Service<engine::SceneLoader>().paceSeconds = kFixedFrame;
     }
 
+    // Starts the recording when one is asked for; false (with the log line) when it cannot.
+    bool Start() {
+        if (o_.record.empty()) return true;
+        engine::RecordingHeader header = o_.recording;
+        header.width = target_.width();
+        header.height = target_.height();
+        header.opensLinks = window_ != nullptr;
+        std::string error;
+        recorder_ = engine::Recorder::Start(world_, header, o_.record, &error);
+        if (recorder_) return true;
+        world_.log().Write("cannot record to " + o_.record + ": " + error);
+        renderer_.Detach();
+        return false;
+    }
+
     // One frame; false once the loop is over (closed, stopped, its time up or done).
     bool Frame() {
         if (StopSignal()) return false;
@@ -134,10 +157,21 @@ class PlayLoop {
         if (window_) {
             if (window_->PumpEvents(input_).closed) return false;
             dt = float(clock_.Lap());  // the world clamps long frames
-            mouse_.Follow(world_);
-            if (input_.GetKeyDown("c")) world_.Service<engine::XR>().Recenter();
+            if (o_.replayer) {
+                input_.DropPending();  // the recording is the input, its recentring too
+            } else {
+                mouse_.Follow(world_);
+                if (input_.GetKeyDown("c")) world_.Service<engine::XR>().Recenter();
+            }
         }
         if (o_.beforeFrame) o_.beforeFrame(world_);
+        if (o_.replayer) {
+            const float shown = dt;
+            if (!o_.replayer->Next(&dt)) return false;
+            // In the window the play shows at the pace it was played.
+            if (window_ && dt > shown)
+                std::this_thread::sleep_for(std::chrono::duration<float>(dt - shown));
+        }
         const std::string label = o_.shotName && !o_.shotsDir.empty() ? o_.shotName(world_) : "";
         if (!drawEveryFrame_) {
             // Fast and headless: nobody watches, so only the frames kept as pictures (and the
@@ -149,7 +183,9 @@ class PlayLoop {
             else
                 renderer_.Detach();
         }
+        if (o_.replayer) o_.replayer->ApplyScreen();  // the screen as the recorded frame began
         world_.Tick(dt);
+        if (recorder_) recorder_->FrameDone(dt);
         if (!label.empty()) shots_.Take(world_, target_, label);
         shots_.Frame(world_, target_);
         target_.Present();
@@ -165,6 +201,7 @@ class PlayLoop {
             renderer_.Render();
         }
         if (StopSignal()) world_.log().Write("stopped by signal " + std::to_string(StopSignal()));
+        if (recorder_) recorder_->Close();
         shots_.Take(world_, target_);
         if (!o_.shotsDir.empty())
             world_.log().Write("screenshots: " + std::to_string(shots_.count()) + " in " +
@@ -195,11 +232,13 @@ class PlayLoop {
     const bool drawEveryFrame_;
     MouseRole mouse_;
     engine::FrameClock clock_;
+    std::unique_ptr<engine::Recorder> recorder_;
 };
 
 int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* window,
          const PlayOptions& o) {
     PlayLoop loop(world, target, window, o);
+    if (!loop.Start()) return 2;
     auto frame = [&loop] {
         if (!loop.batched()) return loop.Frame();
         const int64_t until = engine::MonotonicNanoseconds() + 12'000'000;
@@ -216,6 +255,29 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
 
 }  // namespace
 
+std::string MakeRunShotsFolder(const std::string& dir, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) {
+        *error = "cannot make the folder " + dir;
+        return "";
+    }
+    // mkdir is the claim: a number some other run (or anyone) took first is passed by.
+    for (int n = 1; n < 100000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "run-%04d", n);
+        const std::string run = (fs::path(dir) / name).string();
+        if (::mkdir(run.c_str(), 0755) == 0) return run;
+        if (errno != EEXIST) {
+            *error = "cannot make a folder in " + dir + " (" + std::strerror(errno) + ")";
+            return "";
+        }
+    }
+    *error = "no free run folder in " + dir;
+    return "";
+}
+
 int Play(engine::World& world, const PlayOptions& o) {
     std::string error;
 #if defined(__EMSCRIPTEN__)
@@ -229,8 +291,10 @@ int Play(engine::World& world, const PlayOptions& o) {
         w.height = o.height;
         w.fullscreen = o.fullscreen;
         if (auto window = engine::Window::Open(w, &error)) {
-            // Someone is at the screen: links open in their browser. Headless runs only log them.
-            world.Service<engine::Links>().SetOpener(engine::MakeSystemLinkOpener());
+            // Someone is at the screen: links open in their browser. Headless runs only log them,
+            // and a replay opens none of its own.
+            if (!o.replayer)
+                world.Service<engine::Links>().SetOpener(engine::MakeSystemLinkOpener());
             return Loop(world, *window, window.get(), o);
         }
         world.log().Write("no window (" + error + "): playing headless");
@@ -243,7 +307,8 @@ int Play(engine::World& world, const PlayOptions& o) {
         return 1;
     }
     PlayOptions headless = o;
-    if (headless.seconds <= 0) headless.seconds = 10;  // nobody can close an offscreen image
+    // Nobody can close an offscreen image; a replay ends with its recording.
+    if (headless.seconds <= 0 && !o.replayer) headless.seconds = 10;
     return Loop(world, *target, nullptr, headless);
 }
 

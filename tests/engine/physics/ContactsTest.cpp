@@ -2,7 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "PhysicsWorld.h"
+#include "engine/core/Assert.h"
 
 using namespace engine;
 using phystest::PhysicsWorld;
@@ -81,6 +86,73 @@ TEST(Triggers, DeactivatingEndsWithAnExitDestroyingEndsSilently) {
     EXPECT_THAT(zoneHears.Take(), ElementsAre("exit A"));
 }
 
+// A rig of two colliders (a solid body and a trigger kick volume) on one kinematic body,
+// heard by one behaviour on its root, reaching a pick-up: the rig's behaviour takes the
+// pick-up on the first call it hears, and taking it switches the pick-up off.
+struct Taker : Behaviour {
+    std::function<void(Collider&)> take;
+    bool onStay = false, taken = false;
+    std::vector<std::string> events;
+    void Hear(const char* what, Collider& o, bool takes) {
+        events.push_back(what + (" " + o.gameObject().name()));
+        if (takes && !taken) taken = true, take(o);
+    }
+    void OnTriggerEnter(Collider& o) override { Hear("enter", o, !onStay); }
+    void OnTriggerStay(Collider& o) override { Hear("stay", o, onStay); }
+    void OnTriggerExit(Collider& o) override { Hear("exit", o, false); }
+};
+
+TEST(Triggers, APairSwitchedOffByAnEarlierCallHearsNothingMoreFromThatStep) {
+    struct Case {
+        const char* name;
+        bool onStay;
+        std::function<void(World&, Collider&)> take;
+        std::vector<std::string> thatStep, nextStep;  // what the rig hears
+    };
+    const auto off = [](World&, Collider& c) { c.SetEnabled(false); };
+    const auto hide = [](World&, Collider& c) { c.gameObject().SetActive(false); };
+    const auto destroy = [](World& w, Collider& c) { w.DestroyImmediate(c.gameObject()); };
+    const std::vector<std::string> oneExit{"exit PickUp"}, twoExits{"exit PickUp", "exit PickUp"};
+    const Case cases[] = {
+        {"collider off on enter", false, off, {"enter PickUp"}, oneExit},
+        {"object off on enter", false, hide, {"enter PickUp"}, oneExit},
+        {"destroyed on enter", false, destroy, {"enter PickUp"}, {}},
+        // Both enters were heard a step before, so both pairs exit.
+        {"collider off on stay", true, off, {"stay PickUp"}, twoExits},
+        {"object off on stay", true, hide, {"stay PickUp"}, twoExits},
+        {"destroyed on stay", true, destroy, {"stay PickUp"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld w;
+        w.Box("PickUp", {0, 0, 0}, glm::vec3(1), true);
+        GameObject& rig = w.world.CreateObject("Rig");
+        rig.transform().SetPosition({10, 0, 0});
+        rig.AddComponent<Rigidbody>().isKinematic = true;
+        Taker& taker = rig.AddComponent<Taker>();
+        taker.onStay = c.onStay;
+        taker.take = [&](Collider& o) { c.take(w.world, o); };
+        rig.AddComponent<CapsuleCollider>().height = 2;
+        GameObject& kick = w.world.CreateObject("Kick", &rig.transform());
+        kick.AddComponent<SphereCollider>().SetTrigger(true);
+        w.Steps(1);
+        rig.transform().SetPosition({0, 0, 0});
+        w.Steps(1);
+        if (c.onStay) {
+            EXPECT_THAT(taker.events, ElementsAre("enter PickUp", "enter PickUp"));
+            taker.events.clear();
+            w.Steps(1);
+        }
+        EXPECT_EQ(taker.events, c.thatStep);
+        taker.events.clear();
+        w.Steps(1);
+        EXPECT_EQ(taker.events, c.nextStep);
+        taker.events.clear();
+        w.Steps(1);
+        EXPECT_THAT(taker.events, IsEmpty());
+    }
+}
+
 TEST(Triggers, FixedGeometryNeverMeetsFixedGeometry) {
     // A zone laid over walls: neither moves, so the pair is never tested or reported.
     PhysicsWorld w;
@@ -153,6 +225,60 @@ TEST(IgnoreCollision, ThePairNoLongerCollidesOrTriggers) {
     crate.GetComponent<Rigidbody>()->SetVelocity({0, 0, 0});
     w.world.Run(1.5);
     EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f);
+}
+
+}  // namespace
+
+namespace {
+
+// Steps the physics again from inside a contact call.
+struct StepsInsideAContact : engine::Behaviour {
+    void OnTriggerEnter(engine::Collider&) override {
+        world().Service<engine::PhysicsScene>().FixedStep(0.02f);
+    }
+};
+
+// Ids and pairs are one scene's own: a collider of another world would alias one of this
+// scene's, and a step inside a contact call would replace the events being delivered.
+TEST(PhysicsScene, StopsACallThatBreaksItsPreconditions) {
+#if !DEADGAZE_ASSERTS_ON
+    GTEST_SKIP() << "the checks are compiled away in this build";
+#else
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a pair ignored across worlds",
+         [] {
+             PhysicsWorld a, b;
+             a.physics.IgnoreCollision(a.Box("Here", {0, 0, 0}), b.Box("There", {0, 0, 0}));
+         },
+         "a pair ignored with a collider of another world"},
+        {"an explosion on a body of another world",
+         [] {
+             PhysicsWorld a, b;
+             engine::Rigidbody& there = b.Body(b.Sphere("Crate", {0, 0, 0}));
+             a.physics.ApplyExplosion(there, 10, {0, 0, 0}, 5, 0, engine::ForceMode::Force);
+         },
+         "an explosion on a body of another world"},
+        {"a step inside a contact call",
+         [] {
+             PhysicsWorld w;
+             w.Box("Zone", {0, 0, 0}, glm::vec3(2), true)
+                 .gameObject()
+                 .AddComponent<StepsInsideAContact>();
+             w.Body(w.Sphere("Ball", {0, 0, 0}), true);
+             w.Steps(2);
+         },
+         "a physics step inside a physics step's contact call"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(c.call(), c.says);
+    }
+#endif
 }
 
 }  // namespace
