@@ -18,7 +18,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-scripts/web/setup.sh >&2
+scripts/setup.sh >&2
 folder="$(scripts/web/build.sh out/web | tail -1)"
 if [ "$build_only" -eq 1 ]; then
   echo "$folder"

@@ -14,7 +14,7 @@ cpu() { # cpu LABEL: the children's CPU seconds since the last call
   awk -v label="$1" -v now="$now" -v last="${cpu_last:-0}" 'BEGIN { printf "web test: %s took %.1f CPU-seconds\n", label, now - last }'
   cpu_last="$now"
 }
-scripts/web/setup.sh
+scripts/setup.sh
 DEADGAZE_JOBS="$jobs" scripts/web/deps.sh >/dev/null
 cpu "the libraries"
 folder="$(DEADGAZE_JOBS="$jobs" scripts/web/build.sh out/web 2>out/web.build.log | tail -1)" || {
