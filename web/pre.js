@@ -36,6 +36,15 @@
       }
     });
   };
+  // When the program's main began and returned (a command that runs to its end in main).
+  Module["onRuntimeInitialized"] = (function(before) {
+    return function() {
+      Module["deadgazeMainAt"] = performance.now();
+      if (before) before();
+    };
+  })(Module["onRuntimeInitialized"]);
+  Module["postRun"] = Module["postRun"] || [];
+  Module["postRun"].push(function() { Module["deadgazeMainDoneAt"] = performance.now(); });
   Module["preRun"] = Module["preRun"] || [];
   Module["preRun"].push(function() {
     FS.mkdir("/data");

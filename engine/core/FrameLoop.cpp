@@ -20,7 +20,17 @@ struct PageFrames {
 
 void OnAnimationFrame(void* arg) {
     auto* frames = static_cast<PageFrames*>(arg);
-    if (frames->frame()) return;
+    const double start = emscripten_get_now();
+    const bool more = frames->frame();
+    // For the page's measures: when the first frame was drawn (from the page's opening) and
+    // how long the frames took in all.
+    EM_ASM(
+        {
+            if (!Module["deadgazeFirstFrameAt"]) Module["deadgazeFirstFrameAt"] = performance.now();
+            Module["deadgazeFrameMs"] = (Module["deadgazeFrameMs"] || 0) + $0;
+        },
+        emscripten_get_now() - start);
+    if (more) return;
     emscripten_cancel_main_loop();
     emscripten_force_exit(frames->end());
 }
