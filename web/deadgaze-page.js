@@ -1,5 +1,5 @@
 // The page around the game: its start page, fullscreen landscape with the screen kept awake,
-// the phone's orientation for the head, and the WebXR button where the browser offers VR.
+// the phone's orientation for the head.
 var Module = {
   canvas: document.getElementById("canvas"),
   // Where the phone's sensors say the head looks, in the game's degrees (yaw turns right, pitch

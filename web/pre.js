@@ -2,9 +2,38 @@
 // address, the settings folder on IndexedDB, and what the program prints.
 (function() {
   var query = new URLSearchParams(location.search);
-  // "?args=autoplay --fast" runs that command line; plain play otherwise.
+  // "?args=autoplay --fast" runs that command line; plain play otherwise. Anyone can send a
+  // link, so a link chooses only among the modes and their harmless options, and a bundle only
+  // from this page's own server: no files, folders or other sites.
+  var commands = ["play", "autoplay", "run"];
+  var flags = ["--headless", "--fast", "--verbose", "--fullscreen"];
+  var valued = ["--scene", "--seconds", "--seed", "--move-mode", "--frames", "--dt", "--size",
+                "--bundle-url", "--bot"];
+  function allowed(words) {
+    if (!words.length || commands.indexOf(words[0]) < 0) return false;
+    for (var i = 1; i < words.length; ++i) {
+      if (flags.indexOf(words[i]) >= 0) continue;
+      if (valued.indexOf(words[i]) < 0 || i + 1 >= words.length) return false;
+      var value = words[++i];
+      if (words[i - 1] === "--bundle-url") {
+        try {
+          if (new URL(value, location.href).origin !== location.origin) return false;
+        } catch (e) {
+          return false;
+        }
+      } else if (!/^[A-Za-z0-9_.x-]+$/.test(value)) {
+        return false;
+      }
+    }
+    return true;
+  }
   var args = query.get("args");
-  Module["arguments"] = args ? args.split(" ").filter(function(a) { return a.length; }) : ["play"];
+  var words = args ? args.split(" ").filter(function(a) { return a.length; }) : ["play"];
+  if (!allowed(words)) {
+    console.warn("deadgaze: the address's command line is not one a page runs; playing instead");
+    words = ["play"];
+  }
+  Module["arguments"] = words;
   Module["deadgazeLines"] = [];
   Module["print"] = function(line) {
     Module["deadgazeLines"].push(line);

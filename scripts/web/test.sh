@@ -8,9 +8,12 @@ cd "$(dirname "$0")/../.."
 native="${1:-out/build}"
 jobs="${DEADGAZE_JOBS:-$(nproc)}"
 export NODE_PATH="${NODE_PATH:-/usr/lib/nodejs:/usr/share/nodejs}"
-cpu() { # cpu LABEL: the children's CPU seconds since the last call
+timesfile="$(mktemp)"
+trap 'rm -f "$timesfile"' EXIT
+cpu() { # cpu LABEL: the children's CPU seconds since the last call (chromium's own: see the tests)
   local now
-  now="$(times | tail -1 | awk '{ gsub(/[ms]/, " "); split($0, a, " "); print a[1] * 60 + a[2] + a[3] * 60 + a[4] }')"
+  times >"$timesfile"  # in this shell: a command substitution would count its own subshell
+  now="$(tail -1 "$timesfile" | awk '{ gsub(/[ms]/, " "); split($0, a, " "); print a[1] * 60 + a[2] + a[3] * 60 + a[4] }')"
   awk -v label="$1" -v now="$now" -v last="${cpu_last:-0}" 'BEGIN { printf "web test: %s took %.1f CPU-seconds\n", label, now - last }'
   cpu_last="$now"
 }

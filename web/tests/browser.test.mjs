@@ -8,7 +8,7 @@
 import {after, before, describe, test} from "node:test";
 import assert from "node:assert/strict";
 import {spawn} from "node:child_process";
-import {readFileSync} from "node:fs";
+import {readFileSync, readdirSync} from "node:fs";
 import {dirname, join} from "node:path";
 import {fileURLToPath} from "node:url";
 import puppeteer from "puppeteer-core";
@@ -39,8 +39,34 @@ before(async () => {
   });
 });
 
+// The CPU time of the browser's processes (their own and their reaped children's), for the
+// test command's report: they are not this process's children, so its own count misses them.
+function browserCpuSeconds(root) {
+  const parent = new Map(), ticks = new Map();
+  for (const pid of readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, "latin1");
+      const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      parent.set(Number(pid), Number(f[1]));
+      ticks.set(Number(pid), Number(f[11]) + Number(f[12]) + Number(f[13]) + Number(f[14]));
+    } catch {}
+  }
+  let sum = 0;
+  for (const [pid, t] of ticks) {
+    for (let p = pid; p > 1; p = parent.get(p) || 0)
+      if (p === root) {
+        sum += t;
+        break;
+      }
+  }
+  return sum / 100;  // clock ticks of 1/100 s, as Linux reports them
+}
+
 after(async () => {
-  if (browser) await browser.close();
+  if (browser) {
+    console.log(`web test: chromium took ${browserCpuSeconds(browser.process().pid).toFixed(1)} CPU-seconds`);
+    await browser.close();
+  }
   if (server) server.kill();
 });
 
@@ -164,6 +190,26 @@ describe("the web build", () => {
     assert.ok(runs[0].summary && runs[0].summary.endsWith("outcome=won"), runs[0].summary);
     assert.equal(runs[0].code, 0);
     assert.equal(runs[1].summary, runs[0].summary);
+  });
+
+  describe("a link's command line", () => {
+    // Anyone can send a link: it picks a mode, never a file, a folder or another site's bundle.
+    const refused = [
+      "bundle pack /assets /data/x.bundle",
+      "play --data-dir /tmp",
+      "play --bundle-url http://example.com/moregames",
+      "play --scene ../../etc",
+    ];
+    for (const args of refused) {
+      test(`"${args}" is refused and the menu plays`, async () => {
+        const page = await open(args);
+        await page.waitForFunction(() => Module.deadgazeFirstFrameAt, {timeout: 90000, polling: 100});
+        assert.ok(page.lines.some((l) => l.includes("not one a page runs")), page.lines.join("\n"));
+        assert.deepEqual(await page.evaluate(() => Module.arguments), ["play"]);
+        assert.equal(await scene(page), "start");
+        await page.close();
+      });
+    }
   });
 
   describe("a bundle that fails through fetch", () => {
