@@ -116,9 +116,7 @@ describe("the web build", () => {
         await printed(page, "EuropeUser");
         await pause(1000);
         assert.equal(await scene(page), "start");
-        const shot = await page.screenshot();
-        if (process.env.DEADGAZE_WEB_SHOTS) (await import("node:fs")).writeFileSync(`${process.env.DEADGAZE_WEB_SHOTS}/consent.png`, shot);
-        assert.ok(consentPanelShows(shot), "the consent panel is drawn");
+        assert.ok(consentPanelShows(await page.screenshot()), "the consent panel is drawn");
         await hand.answer(page, 650, 408);  // "No"
         await pause(1500);
         assert.ok(!consentPanelShows(await page.screenshot()), "the answer took the panel away");
@@ -149,7 +147,7 @@ describe("the web build", () => {
     const turn = (alpha, beta, gamma) =>
       cdp.send("DeviceOrientation.setDeviceOrientationOverride", {alpha, beta, gamma});
     await page.waitForFunction(() => Module.calledRun && Module._deadgaze_stereo(),
-                               {timeout: 90000, polling: 200}).catch((e) => { console.log(page.lines.slice(-20).join("\n")); throw e; });
+                               {timeout: 90000, polling: 200});
     await turn(0, 90, 0);  // upright, facing ahead: the first reading is ahead
     await page.waitForFunction(() => Module.deadgazeHead.active, {timeout: 10000});
     // The device's angles (alpha turns left about up, beta tilts the top away) and where the
