@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "engine/bundles/BundleFile.h"
+#if !defined(__EMSCRIPTEN__)
 #include "engine/bundles/BundleServer.h"
+#endif
 #include "engine/bundles/Bundles.h"
 #include "engine/bundles/HttpGet.h"
 #include "engine/core/Files.h"
@@ -72,6 +74,10 @@ int Pack(const std::vector<std::string>& args) {
 }
 
 int Serve(const std::vector<std::string>& args) {
+#if defined(__EMSCRIPTEN__)
+    (void)args;
+    return Problem("a page serves no bundles: run bundle serve on the desktop");
+#else
     std::vector<std::string> plain;
     long port = 8765;
     for (size_t i = 2; i < args.size(); ++i) {
@@ -104,6 +110,7 @@ int Serve(const std::vector<std::string>& args) {
     sigwait(&stop, &signal);
     server.Stop();
     return 128 + signal;  // stopped by a signal, as every mode says: 130, 143
+#endif
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once in a plain build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Every build here treats warnings as errors. Any failure,
+# UndefinedBehaviorSanitizer, and the web build in a headless browser (DEADGAZE_SKIP_WEB=1
+# leaves that stage out, and says so). Every build here treats warnings as errors. Any failure,
 # warning or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,4 +30,11 @@ echo "test: fuzzing"
 # Each reader of outside data under libFuzzer for a bounded time, two at once: two minutes
 # for the eleven of them (20 s each), plus their build.
 DEADGAZE_FUZZ_SEED="${DEADGAZE_FUZZ_SEED:-1}" DEADGAZE_FUZZ_JOBS="${DEADGAZE_FUZZ_JOBS:-2}" scripts/fuzz.sh "${DEADGAZE_FUZZ_SECONDS:-20}"
+# The browser build and its tests in headless chromium. Left out only when asked, by name.
+if [ "${DEADGAZE_SKIP_WEB:-}" = 1 ]; then
+  echo "test: web stage SKIPPED (DEADGAZE_SKIP_WEB=1)"
+else
+  echo "test: web"
+  scripts/web/test.sh out/build
+fi
 echo "test: all passed"
