@@ -15,6 +15,7 @@
 //                   animation and audio
 //   behaviour_allocs, frame_allocs   heap allocations per frame in the same two spans
 //   strike_cycles   strike cycles started per frame (each starts two timed sequences)
+//   pairs           the physics scene's touching pairs after the last step
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -277,6 +278,7 @@ void BM_ZombiesChase(benchmark::State& state) {
         state.counters["frame_allocs"] = double(frameAllocs) / 600;
         state.counters["strike_cycles"] = double(cycles) / 600;
         state.counters["blows"] = double(sensor.blows);
+        state.counters["pairs"] = double(world.Service<PhysicsScene>().touchingPairs());
         state.counters["faults"] = world.faultCount();
     }
 }
