@@ -14,6 +14,8 @@ class World;
 
 namespace app {
 
+class FrameTimes;
+
 struct AutoplayOptions {
     double seconds = 900;  // of game time at most; the run ends sooner back in the menu
     std::string shotsDir;  // screenshots go here when set: one at each stage...
@@ -24,6 +26,9 @@ struct AutoplayOptions {
     int quality = -1;  // a graphics quality level set before play; -1 keeps the scene's
     MenuChoices menu;
     std::function<void(engine::World&)> afterFrame;  // tests look at each frame here
+    // Each frame's time and drawing go here, when set, and the closing line ends with the
+    // worst frame and the 99th percentile.
+    FrameTimes* frameTimes = nullptr;
 };
 
 // Plays the world's loaded scene with the bot for at most options.seconds and prints the

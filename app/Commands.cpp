@@ -10,6 +10,7 @@
 #include "app/AssetFolder.h"
 #include "app/Autoplay.h"
 #include "app/Bundle.h"
+#include "app/FrameTimes.h"
 #include "app/LogSetup.h"
 #include "app/Play.h"
 #include "app/Signals.h"
@@ -34,6 +35,7 @@ const char* kUsage =
     "commands:\n"
     "  (none)         play: in a window where there is a display, else the headless demo\n"
     "  play [--scene NAME] [--size WxH] [--fullscreen] [--headless] [--seconds N]\n"
+    "       [--frame-times FILE]\n"
     "                 play, from the menu \"start\" unless --scene names another scene; in\n"
     "                 the menu the mouse is the pointer, in the level it turns the head, the\n"
     "                 left button touches the screen, WASD and the arrows are the stick,\n"
@@ -48,6 +50,9 @@ const char* kUsage =
     "                 seconds, frames, scene, stage, kills, health, ammunition, pick-ups,\n"
     "                 explosives, blast, boss, faults, outcome; exit 1 after a scene fault\n"
     "                 or a failed load\n"
+    "  --frame-times FILE  (play, autoplay) write a line per frame to FILE after a header:\n"
+    "                 game time in s, frame ms, draw calls per eye, triangles per frame; the\n"
+    "                 closing line then gives the worst frame and the 99th percentile in ms\n"
     "  check FILE...  report every fault of scene or template files; exit 1 if any\n"
     "%s"
     "  --help         show this text\n"
@@ -85,6 +90,7 @@ struct Options {
     std::string shotsDir;
     double shotEvery = 0;
     std::string logFile;
+    std::string frameTimesFile;
     int moveMode = 1;
     std::string bundleUrl;
 };
@@ -138,6 +144,9 @@ std::string Parse(const std::vector<std::string>& args, Options* o) {
             if (std::string problem = ParseValue(a, v, o); !problem.empty()) return problem;
         } else if (a == "--log") {
             if (!value(&o->logFile)) return "--log needs a file";
+        } else if (a == "--frame-times") {
+            if (!value(&o->frameTimesFile) || o->frameTimesFile.empty())
+                return "--frame-times needs a file";
         } else if (a == "--shots") {
             if (!value(&o->shotsDir)) return "--shots needs a folder";
         } else if (a == "--scene") {
@@ -252,7 +261,20 @@ int PlayScene(const Options& o, const std::string& scene) {
     p.seconds = o.seconds;
     p.shotsDir = o.shotsDir;
     p.shotEvery = o.shotEvery;
+    FrameTimes times;
+    if (!o.frameTimesFile.empty()) {
+        std::string error;
+        if (!times.Open(o.frameTimesFile, &error))
+            return Usage("cannot write the frame times to " + error);
+        p.frameTimes = &times;
+    }
     int rc = Play(world, p);
+    if (p.frameTimes) {
+        if (!times.Close())
+            world.log().Write("frame times: writing " + o.frameTimesFile + " failed");
+        std::printf("play: frames=%zu%s\n", times.frames(), times.Figures().c_str());
+        std::fflush(stdout);
+    }
     return ExitStatus(rc ? rc : (world.faultCount() ? 1 : 0));
 }
 
@@ -338,10 +360,19 @@ int Main(const std::vector<std::string>& allArgs) {
         bot.height = a.height;
         bot.shotsDir = a.shotsDir;
         if (a.shotEvery > 0) bot.shotEvery = a.shotEvery;
+        FrameTimes times;
+        if (!a.frameTimesFile.empty()) {
+            std::string error;
+            if (!times.Open(a.frameTimesFile, &error))
+                return Usage("cannot write the frame times to " + error);
+            bot.frameTimes = &times;
+        }
         if (a.headless) engine::SelectNullAudioDriver();
         engine::World world(a.seed);
         if (!SetUpWorld(world, a, DefaultScene(a), true)) return 1;
         int rc = Autoplay(world, bot);
+        if (bot.frameTimes && !times.Close())
+            world.log().Write("frame times: writing " + a.frameTimesFile + " failed");
         if (!bot.shotsDir.empty())
             std::printf("deadgaze: screenshots are in %s\n",
                         fs::absolute(bot.shotsDir).string().c_str());

@@ -1,9 +1,12 @@
 #include "app/Play.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
+#include "app/FrameTimes.h"
 #include "app/Signals.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Clock.h"
@@ -94,6 +97,7 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
     if (!window) world.Service<engine::SceneLoader>().paceSeconds = kFixedFrame;
     engine::FrameClock clock;
     while (!StopSignal()) {
+        const auto frameStart = std::chrono::steady_clock::now();
         float dt = kFixedFrame;
         if (window) {
             if (window->PumpEvents(input).closed) break;
@@ -113,10 +117,21 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
             else
                 renderer.Detach();
         }
+        const bool drawn = renderer.target() != nullptr;
         world.Tick(dt);
         if (!label.empty()) shots.Take(world, target, label);
         shots.Frame(world, target);
         target.Present();
+        if (o.frameTimes) {
+            // The frame as the person saw it: from reading the input to the picture shown.
+            const double ms = std::chrono::duration<double, std::milli>(
+                                  std::chrono::steady_clock::now() - frameStart)
+                                  .count();
+            const engine::FrameStats& s = renderer.stats();
+            o.frameTimes->Add(world.time().time, ms,
+                              drawn ? std::max(s.drawCalls[0], s.drawCalls[1]) : 0,
+                              drawn ? s.totalTriangles() : 0);
+        }
         if (o.seconds > 0 && world.time().time + 1e-6 >= o.seconds) break;
         if (o.done && o.done(world)) break;
     }

@@ -12,6 +12,8 @@ class World;
 
 namespace app {
 
+class FrameTimes;
+
 struct PlayOptions {
     int width = 1280;
     int height = 720;
@@ -25,6 +27,7 @@ struct PlayOptions {
     std::function<bool(engine::World&)> done;         // true ends the loop early
     // Asked before each frame: a name for a picture of that frame, or "" (with shotsDir).
     std::function<std::string(engine::World&)> shotName;
+    FrameTimes* frameTimes = nullptr;  // each frame's time and drawing go here, when set
 };
 
 // Plays the world's loaded scene; returns the exit code (0, or 1 after a render failure).
