@@ -14,12 +14,12 @@
 #include "app/LogSetup.h"
 #include "app/Play.h"
 #include "app/Signals.h"
+#include "engine/Engine.h"
 #include "engine/ads/Ads.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/World.h"
 #include "engine/store/SettingsStore.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 #include "game/foundation/SettingsKeys.h"
 
@@ -239,7 +239,7 @@ bool SetUpWorld(engine::World& world, const Options& o, const std::string& scene
         game::Write(world.settings(), game::keys::Speed, 3.f);
     }
     game::RegisterTypes(world.types());
-    game::ConnectEngine(world);
+    engine::ConnectEngine(world);
     ApplyBundleUrl(world, o.bundleUrl);
     std::error_code ec;
     if (!fs::is_regular_file(world.assets().ScenePath(scene), ec)) {
@@ -301,7 +301,7 @@ int RunHeadless(const Options& o) {
     world.assets().SetRoot(FindAssets(o.assets));
     OpenSettings(world, o);
     game::RegisterTypes(world.types());
-    game::ConnectEngine(world);
+    engine::ConnectEngine(world);
     ApplyBundleUrl(world, o.bundleUrl);
     std::error_code ec;
     if (!fs::is_regular_file(world.assets().ScenePath(o.scene), ec))

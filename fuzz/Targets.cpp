@@ -4,22 +4,17 @@
 #include <memory>
 #include <span>
 
+#include "engine/Engine.h"
 #include "engine/anim/AnimationClip.h"
-#include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioSystem.h"
 #include "engine/core/Json.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/World.h"
-#include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshCache.h"
-#include "engine/physics/PhysicsScene.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Model.h"
-#include "engine/render/RenderTypes.h"
 #include "engine/terrain/Terrain.h"
-#include "engine/ui/UiTypes.h"
 
 namespace fuzz {
 
@@ -40,14 +35,7 @@ std::string_view Text(const uint8_t* data, size_t size) {
 engine::World& CheckWorld() {
     static engine::World* world = [] {
         auto* w = new engine::World;
-        engine::TypeRegistry& types = w->types();
-        types.Add<engine::Terrain>("Terrain");
-        engine::RegisterPhysicsTypes(types);
-        engine::RegisterNavTypes(types);
-        engine::RegisterAnimTypes(types);
-        engine::RegisterAudioTypes(types);
-        engine::RegisterUiTypes(types);
-        engine::RegisterRenderTypes(types);
+        engine::RegisterEngineTypes(w->types());
         w->assets().SetRoot(DEADGAZE_ASSETS_DIR);
         return w;
     }();

@@ -18,6 +18,7 @@
 
 #include "AllocationCount.h"
 #include "app/Autoplay.h"
+#include "engine/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/render/QualitySettings.h"
@@ -25,7 +26,6 @@
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Screen.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 #include "game/foundation/SettingsKeys.h"
 #include "game/zombies/ZombieLogic.h"
@@ -44,7 +44,7 @@ struct Level {
         engine::SelectNullAudioDriver();
         world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
         game::RegisterTypes(world.types());
-        game::ConnectEngine(world);
+        engine::ConnectEngine(world);
         world.Service<engine::RenderSettings>();  // reads the level's look as it loads
         if (quality >= 0) world.Service<engine::QualitySettings>().SetQualityLevel(quality);
         game::Write(world.settings(), game::keys::MoveMode, moveMode);

@@ -11,8 +11,9 @@
 #include <string>
 
 #include "engine/core/World.h"
+#include "engine/links/LinkButton.h"
 #include "engine/links/Links.h"
-#include "engine/loading/LinkButton.h"
+#include "engine/loading/LoadingScreen.h"
 #include "engine/loading/SceneLoader.h"
 #include "engine/nav/NavMeshCache.h"
 #include "engine/nav/NavigationSystem.h"
@@ -77,6 +78,7 @@ struct Loading {
         world.types().Add<engine::Terrain>("Terrain");
         engine::RegisterUiTypes(world.types());
         engine::RegisterLoadingTypes(world.types());
+        engine::RegisterLinksTypes(world.types());
         world.Service<engine::NavigationSystem>().SetCacheDir("");
         world.AddScene("menu", [](engine::World& w) { w.CreateObject("Menu"); });
         world.LoadSceneNow("menu");
