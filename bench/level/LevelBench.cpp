@@ -38,9 +38,9 @@ struct Level {
     engine::World world{1};
     std::unique_ptr<app::AutoplayBot> bot;
 
-    // The level as the menu leaves it: at a quality level (-1 keeps the one the game starts
-    // at) with the gaze rig (1) or the joystick rig (2).
-    explicit Level(int quality = -1, int moveMode = 1) {
+    // The level at a quality level (-1 keeps the one the game starts at) with the gaze rig (1)
+    // or the joystick rig (2), and with `speed` the walking speed (0 keeps the stored one).
+    explicit Level(int quality = -1, int moveMode = 1, float speed = 0) {
         engine::SelectNullAudioDriver();
         world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
         game::RegisterTypes(world.types());
@@ -48,6 +48,7 @@ struct Level {
         world.Service<engine::RenderSettings>();  // reads the level's look as it loads
         if (quality >= 0) world.Service<engine::QualitySettings>().SetQualityLevel(quality);
         game::Write(world.settings(), game::keys::MoveMode, moveMode);
+        if (speed > 0) game::Write(world.settings(), game::keys::Speed, speed);
         world.LoadSceneNow("CountrySide");
         app::MenuChoices menu;
         menu.quality = quality >= 0 ? quality : menu.quality;
@@ -168,23 +169,26 @@ void BM_LevelScan(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        Level level(quality, moveMode);
+        Level level(quality, moveMode, 3.f);  // the fast walking speed the bot picks in the menu
         auto& renderer = level.world.Service<engine::Renderer>();
-        renderer.Attach(target.get());
         level.world.Service<engine::Screen>().SetSize(target->width(), target->height());
         std::vector<double> draws, tris;
         int over = 0;
         double worstAt = 0;
-        int nextSecond = 0;
-        bool over900 = false;
-        while (!over900) {
+        double nextSecond = 0;
+        for (bool done = false; !done;) {
+            // Only the frame that reaches the next whole second is drawn (the world draws
+            // in its tick when the renderer has a target); the game runs every frame the same.
+            const bool drawn = level.world.time().time + kFrame + 1e-6 >= nextSecond;
+            if (drawn)
+                renderer.Attach(target.get());
+            else
+                renderer.Detach();
             level.bot->BeforeFrame(level.world);
             level.world.Tick(kFrame);
-            const bool done = level.bot->AfterFrame(level.world);
-            over900 = done || level.world.time().time >= 900;
-            if (level.world.time().time < nextSecond) continue;
-            ++nextSecond;
-            renderer.Render();
+            done = level.bot->AfterFrame(level.world) || level.world.time().time >= 900;
+            if (!drawn) continue;
+            nextSecond += 1;
             const engine::FrameStats& s = renderer.stats();
             const int eye = std::max(s.drawCalls[0], s.drawCalls[1]);
             const int64_t frame = s.totalTriangles();
