@@ -12,7 +12,7 @@
 namespace app {
 
 int Autoplay(engine::World& world, const AutoplayOptions& options, AutoplayResult* out) {
-    AutoplayBot bot(world, options.menu);
+    AutoplayBot bot(world, options.menu, options.bot);
     // A run repeats frame for frame: a loading screen shows for half a second of frames and
     // then waits for its worker, however fast the machine.
     world.Service<engine::SceneLoader>().lockstepFrames = 30;
@@ -29,6 +29,9 @@ int Autoplay(engine::World& world, const AutoplayOptions& options, AutoplayResul
     p.shotsDir = options.shotsDir;
     p.shotEvery = options.shotEvery;
     p.frameTimes = options.frameTimes;
+    p.record = options.record;
+    p.recording = options.recording;
+    p.recording.bot = options.bot;
     p.beforeFrame = [&bot](engine::World& w) { bot.BeforeFrame(w); };
     if (!options.shotsDir.empty()) p.shotName = [&bot](engine::World&) { return bot.ShotWanted(); };
     p.done = [&bot, &options](engine::World& w) {

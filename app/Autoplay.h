@@ -7,6 +7,7 @@
 
 #include "app/bot/Bot.h"
 #include "app/bot/Result.h"
+#include "engine/replay/Recording.h"
 
 namespace engine {
 class World;
@@ -25,10 +26,13 @@ struct AutoplayOptions {
     int width = 1280, height = 720;
     int quality = -1;  // a graphics quality level set before play; -1 keeps the scene's
     MenuChoices menu;
+    std::string bot = "perfect";                     // the bot's policy: "perfect" or "human"
     std::function<void(engine::World&)> afterFrame;  // tests look at each frame here
     // Each frame's time and drawing go here, when set, and the closing line ends with the
     // worst frame and the 99th percentile.
     FrameTimes* frameTimes = nullptr;
+    std::string record;                 // record the run into this file
+    engine::RecordingHeader recording;  // ...with this header
 };
 
 // Plays the world's loaded scene with the bot for at most options.seconds and prints the

@@ -55,8 +55,9 @@ bool IsBotPolicy(std::string_view name) {
     return name == "perfect" || name == "human";
 }
 
-AutoplayBot::AutoplayBot(engine::World& world, MenuChoices menu, std::string_view policy)
-    : policy_(bot::MakePolicy(policy, world)), steering_(world), menu_(menu) {
+AutoplayBot::AutoplayBot(engine::World& world, MenuChoices menu, std::string_view policy,
+                         bool hands)
+    : policy_(bot::MakePolicy(policy, world)), steering_(world, hands), menu_(menu), hands_(hands) {
     if (!policy_) policy_ = bot::MakePolicy("perfect", world);
     if (menu_.speed == 0) menu_.speed = policy_->speed();
     result_.scene = world.sceneName();
@@ -121,11 +122,12 @@ void AutoplayBot::Menu(engine::World& world) {
 void AutoplayBot::BeforeFrame(engine::World& world) {
     const float last = world.time().frameDeltaTime;
     const float dt = last > 0 ? last : 1.f / 60.f;  // the head turns by the last frame's time
-    if (world.sceneName() == "start") Menu(world);
+    if (hands_ && world.sceneName() == "start") Menu(world);
     engine::GameObject* rig = bot::ActiveRig(world);
     auto* loader = world.FindService<engine::SceneLoader>();
     if (loader && loader->busy()) rig = nullptr;  // the loading screen is up
     if (rig && rig != rig_.get()) EnterLevel(world, *rig);
+    if (!hands_) return;  // watching: it notices what it would have, and does nothing
     if (rig) Level(world, *rig);
     steering_.Turn(policy_->head(), dt);
 }
@@ -217,12 +219,6 @@ void AutoplayBot::Level(engine::World& world, engine::GameObject& rig) {
         }
         return;
     }
-    if (attention.look) {
-        // Something heard or felt: the head turns to it, and the stick lets go meanwhile.
-        steering_.LookAt(world, rig, attention.point);
-        if (joystick) steering_.Hands(world, false, false);
-        return;
-    }
     if (joystick) steering_.Hands(world, steering_.stickOn(), false);
 
     // The objectives panel opened again by an info point: read it, then close it.
@@ -310,8 +306,11 @@ void AutoplayBot::Read(engine::World& world) {
     if (auto* walk = rig->GetComponent<game::MoveScript>();
         result_.walkingAt < 0 && ((walk && walk->autoMove) || steering_.stickOn()))
         result_.walkingAt = now;
-    if (auto* health = rig->GetComponent<game::PlayerHealth>())
+    if (auto* health = rig->GetComponent<game::PlayerHealth>()) {
         result_.health = health->healthCount;
+        result_.lowest = healthSeen_ ? std::min(result_.lowest, result_.health) : result_.health;
+        healthSeen_ = true;
+    }
     if (engine::Component* touch = bot::TouchGun(*rig)) {
         result_.bullets = bot::GunField(*touch, "BulletsCount");
         result_.magazines = std::max(0, bot::GunField(*touch, "capacity")) / 100;
@@ -379,15 +378,19 @@ std::string AutoplayBot::Summary() const {
                        : result_.boss == AutoplayResult::Boss::Alive ? "alive"
                                                                      : "dead";
     const char* outcome = result_.won ? "won" : result_.down ? "down" : "alive";
-    char line[320];
+    // The default bot's line names no bot; another's says which it is.
+    const std::string bot = std::string_view(policy_->name()) == "perfect"
+                                ? ""
+                                : std::string(" bot=") + policy_->name();
+    char line[352];
     std::snprintf(line, sizeof line,
-                  "autoplay: seconds=%.1f frames=%ld scene=%s stage=%s kills=%d health=%d "
-                  "bullets=%d magazines=%d pickups=%d explosives=%d blast=%d boss=%s faults=%d "
-                  "outcome=%s",
-                  result_.seconds, result_.frames, result_.scene.c_str(), StageName(result_.stage),
-                  result_.kills, result_.health, result_.bullets, result_.magazines,
-                  result_.pickups, result_.explosives ? 1 : 0, result_.blast ? 1 : 0, boss,
-                  result_.faults, outcome);
+                  "autoplay:%s seconds=%.1f frames=%ld scene=%s stage=%s kills=%d health=%d "
+                  "lowest=%d bullets=%d magazines=%d pickups=%d explosives=%d blast=%d boss=%s "
+                  "faults=%d outcome=%s",
+                  bot.c_str(), result_.seconds, result_.frames, result_.scene.c_str(),
+                  StageName(result_.stage), result_.kills, result_.health, result_.lowest,
+                  result_.bullets, result_.magazines, result_.pickups, result_.explosives ? 1 : 0,
+                  result_.blast ? 1 : 0, boss, result_.faults, outcome);
     return line;
 }
 

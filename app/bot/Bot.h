@@ -39,8 +39,10 @@ class AutoplayBot {
   public:
     // A bot of the named policy; an unknown name plays "perfect" (the command line refuses
     // one before it gets here: see IsBotPolicy).
+    // Without hands the bot only watches (a replay of its run): it takes no head, presses
+    // nothing, and still notices, logs and sums up the run as it did when it played it.
     explicit AutoplayBot(engine::World& world, MenuChoices menu = {},
-                         std::string_view policy = "perfect");
+                         std::string_view policy = "perfect", bool hands = true);
     ~AutoplayBot();
 
     // The bot's hands, before each frame: where the head turns, what it presses.
@@ -53,7 +55,8 @@ class AutoplayBot {
 
     const AutoplayResult& result() const { return result_; }
     const char* policy() const { return policy_->name(); }
-    // The closing line: "autoplay: seconds=... outcome=won|down|alive".
+    // The closing line: "autoplay: seconds=... outcome=won|down|alive", with "bot=NAME" after
+    // "autoplay:" for a policy other than "perfect".
     std::string Summary() const;
 
   private:
@@ -69,6 +72,7 @@ class AutoplayBot {
     bot::Perception senses_;
     bot::Steering steering_;
     MenuChoices menu_;
+    bool hands_ = true;
     bool mouseDown_ = false;  // the pointer's button is held on a menu button
     double nextClick_ = 0;    // a person takes a moment between clicks
     Phase phase_ = Phase::Reading;
@@ -77,6 +81,7 @@ class AutoplayBot {
     double panelSeenAt_ = -1;  // the objectives panel was seen open again (an info point)
     bool infoRead_ = false;
     bool loadingSeen_ = false;
+    bool healthSeen_ = false;  // the rig's health has been read (for the lowest)
     std::string loading_;      // the scene the loading screen is changing to
     engine::ObjectRef rig_;    // the rig of the level being played
     engine::ObjectRef aimed_;  // the zombie being shot, and whether the shots reach it

@@ -1,9 +1,11 @@
 #include "app/bot/Policy.h"
 
+#include "app/bot/Human.h"
 #include "app/bot/Perception.h"
 #include "app/bot/Steering.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/core/World.h"
 #include "game/zombies/ZombieLogic.h"
 
 namespace app::bot {
@@ -14,8 +16,16 @@ constexpr float kTurnRate = 240;  // degrees per second a head turns at most
 
 }  // namespace
 
-std::unique_ptr<Policy> MakePolicy(std::string_view name, engine::World&) {
+std::unique_ptr<Policy> MakePolicy(std::string_view name, engine::World& world) {
     if (name == "perfect") return std::make_unique<PerfectPolicy>();
+    if (name == "human") {
+        // Drawn from a copy of the world's source: the same seed gives the same bot, and the
+        // game's own draws stay as they are.
+        engine::Random lent = world.random();
+        const uint64_t high = uint64_t(lent.Int(0, INT32_MAX)),
+                       low = uint64_t(lent.Int(0, INT32_MAX));
+        return std::make_unique<HumanPolicy>((high << 32) ^ low ^ 0x68756d616eull);
+    }
     return nullptr;
 }
 

@@ -22,12 +22,9 @@ class Perception;
 class Steering;
 class HeadMotion;
 
-// What the bot turns to this frame: a zombie to shoot, else a point to look at (something
-// heard or felt), else nothing (it goes about the route).
+// What the bot turns to this frame: a zombie to shoot, else nothing (it goes about the route).
 struct Attention {
     engine::GameObject* zombie = nullptr;
-    bool look = false;
-    glm::vec3 point{0};
 };
 
 class Policy {

@@ -26,6 +26,7 @@ struct AutoplayResult {
     Stage stage = Stage::Menu;
     int kills = 0;
     int health = 0;  // as last seen in the level
+    int lowest = 0;  // the lowest health seen in the level (0 before it)
     int bullets = 0;
     int magazines = 0;  // spare magazines (the touch gun's reserve in whole magazines)
     int pickups = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/SceneFile.h"
+#include "engine/core/Stop.h"
 
 namespace engine {
 
@@ -27,6 +28,7 @@ World::World(uint64_t seed)
 }
 
 World::~World() {
+    WriteFaultRepeats(true);
     sequences_.Clear();
     // OnDestroy may make objects; keep going until none are left.
     while (live_ > 0) {
@@ -35,6 +37,7 @@ World::~World() {
         if (live_ >= before) break;
     }
     sequences_.Clear();
+    WriteFaultRepeats(true);  // what the teardown's callbacks counted
     services_.clear();
 }
 
@@ -44,7 +47,14 @@ void World::SetSettings(std::unique_ptr<Settings> settings) {
 
 // ---- objects ------------------------------------------------------------------------------
 
+void World::CheckOwn(const GameObject& o, const char* what) const {
+    DEADGAZE_ASSERT(o.world_ == this, what);
+    DEADGAZE_ASSERT(handles_.Get(o.handle_) == &o, what);
+}
+
 GameObject& World::CreateObject(std::string name, Transform* parent) {
+    CheckThread();
+    if (parent) CheckOwn(parent->gameObject(), "an object made under a parent not of this world");
     auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
     GameObject& o = *owned;
     o.id_ = nextId_++;
@@ -138,6 +148,9 @@ void World::TagChanged(GameObject& o, const std::string& oldTag) {
 // ---- components and activation -----------------------------------------------------------
 
 void World::Attach(GameObject& o, std::unique_ptr<Component> c, const TypeInfo& type) {
+    CheckThread();
+    // A component on a destroyed object would outlive it in the frame's lists.
+    CheckOwn(o, "a component added to an object destroyed or not of this world");
     Component* raw = c.get();
     raw->owner_ = &o;
     raw->world_ = this;
@@ -233,15 +246,21 @@ void World::ResumeAwake() {
 // ---- destroying ---------------------------------------------------------------------------
 
 void World::Destroy(GameObject& o, float delay) {
+    CheckThread();
+    DEADGAZE_ASSERT(o.world_ == this, "an object of another world destroyed");
     o.destroying_ = true;
     pendingDestroy_.push_back({ObjectRef(&o), time_.time + std::max(0.f, delay)});
 }
 
 void World::Destroy(Component& c) {
+    CheckThread();
+    DEADGAZE_ASSERT(c.world_ == this, "a component of another world destroyed");
     pendingComponentDestroy_.emplace_back(&c);
 }
 
 void World::DestroyImmediate(GameObject& o) {
+    CheckThread();
+    DEADGAZE_ASSERT(o.world_ == this, "an object of another world destroyed");
     DestroyNow(o);
     listsDirty_ = true;
 }
@@ -349,6 +368,8 @@ void World::Compact() {
 
 GameObject* World::Instantiate(const TemplateRef& t, glm::vec3 position, glm::quat rotation,
                                Transform* parent) {
+    CheckThread();
+    if (parent) CheckOwn(parent->gameObject(), "a clone made under a parent not of this world");
     if (!t) throw SceneFault("cannot clone a missing template");
     const Template& tpl = *t.get();
     std::vector<std::string> faults = tpl.faults;
@@ -376,12 +397,14 @@ GameObject* World::Instantiate(const TemplateRef& t) {
 }
 
 void World::LoadScene(std::string name) {
+    CheckThread();
     pendingScene_ = std::move(name);
     pendingFile_ = nullptr;
     sceneRequested_ = true;
 }
 
 void World::LoadScene(std::string name, std::shared_ptr<const nlohmann::json> checkedFile) {
+    CheckThread();
     pendingScene_ = std::move(name);
     pendingFile_ = std::move(checkedFile);
     sceneRequested_ = true;
@@ -392,6 +415,10 @@ void World::AddScene(std::string name, std::function<void(World&)> build) {
 }
 
 void World::ClearScene(bool keepSurvivors) {
+    // The repeats counted in the old scene are written before its objects go; the count
+    // starts again in the new one.
+    WriteFaultRepeats(true);
+    faultsSeen_.clear();
     clearing_ = true;
     std::vector<GameObject*> roots;
     for (auto& o : objects_)
@@ -447,11 +474,20 @@ bool World::BuildScene(std::string_view name, const nlohmann::json* checkedFile)
         for (auto& f : faults) log_.Write(LogLevel::Fault, f);
         return false;
     }
+    // Asked to stop meanwhile: the program ends now, so the services' long part (the
+    // navigation mesh) is not begun.
+    if (StopRequested()) {
+        log_.Write("scene \"" + std::string(name) + "\" stopped before it was ready");
+        return false;
+    }
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneLoaded();
     return true;
 }
 
 bool World::LoadSceneNow(std::string_view name) {
+    CheckThread();
+    DEADGAZE_ASSERT(!ticking_,
+                    "a scene loaded at once from inside a frame (LoadScene waits for its end)");
     return BuildScene(name);
 }
 
@@ -482,6 +518,13 @@ void World::RunPhase(std::vector<Behaviour*>& list, void (Behaviour::*call)(), c
 }
 
 void World::Tick(float dt) {
+    CheckThread();
+    DEADGAZE_ASSERT(!ticking_, "a frame begun inside a frame");
+    struct Ticking {
+        bool& flag;
+        explicit Ticking(bool& f) : flag(f) { flag = true; }
+        ~Ticking() { flag = false; }
+    } ticking(ticking_);
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     time_.unscaledDeltaTime = dt;
     dt = std::min(dt, time_.maximumDeltaTime);
@@ -524,6 +567,7 @@ void World::Tick(float dt) {
         BuildScene(name, file.get());
     }
     Compact();
+    if (faultsCounting_) WriteFaultRepeats(false);
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->EndFrame();
 
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->Render();  // 9
@@ -566,6 +610,16 @@ Subsystem& World::AddService(std::type_index t, std::unique_ptr<Subsystem> s) {
     return ref;
 }
 
+namespace {
+
+// Frame times add up with a float's error (0.02f is a hair short): a mark 250 frames of 0.02 s
+// later is due.
+bool RepeatDue(double writtenAt, double now) {
+    return now - writtenAt + 1e-6 >= World::kFaultRepeatSeconds;
+}
+
+}  // namespace
+
 void World::ReportFault(const Component* c, std::string_view callback, std::string_view what) {
     ++faults_;
     std::string line = "scene fault: ";
@@ -576,7 +630,54 @@ void World::ReportFault(const Component* c, std::string_view callback, std::stri
     line += callback;
     line += ": ";
     line += what;
-    log_.Write(LogLevel::Fault, line);
+
+    std::string key = line;
+    if (c) {
+        key += '\0';
+        key += std::to_string(c->handle_.index);
+        key += ':';
+        key += std::to_string(c->handle_.generation);
+    }
+    const double now = time_.time;
+    auto [it, first] = faultsSeen_.try_emplace(std::move(key));
+    FaultSeen& seen = it->second;
+    if (first || (seen.unwritten == 0 && RepeatDue(seen.writtenAt, now))) {
+        // New, or back after a quiet while with nothing left to count: written as it is.
+        seen.writtenAt = now;
+        log_.Write(LogLevel::Fault, line);
+        if (first) {
+            seen.line = std::move(line);
+            seen.order = faultsSeenOrder_++;
+            if (faultsSeen_.size() > faultsSeenLimit_) {
+                // Faults whose text changes each time would grow the table without end: drop
+                // the quiet ones; a dropped fault that comes back is only written once more.
+                for (auto q = faultsSeen_.begin(); q != faultsSeen_.end();)
+                    q = q->second.unwritten == 0 && q != it ? faultsSeen_.erase(q) : std::next(q);
+                faultsSeenLimit_ = std::max<size_t>(1024, 2 * faultsSeen_.size());
+            }
+        }
+        return;
+    }
+    if (seen.unwritten++ == 0) ++faultsCounting_;
+}
+
+void World::WriteFaultRepeats(bool all) {
+    if (!faultsCounting_) return;
+    const double now = time_.time;
+    std::vector<FaultSeen*> due;
+    for (auto& [key, seen] : faultsSeen_)
+        if (seen.unwritten > 0 && (all || RepeatDue(seen.writtenAt, now))) due.push_back(&seen);
+    // In the order the faults were first seen, whatever the table's order.
+    std::sort(due.begin(), due.end(),
+              [](const FaultSeen* a, const FaultSeen* b) { return a->order < b->order; });
+    for (FaultSeen* seen : due) {
+        const uint64_t n = seen->unwritten;
+        seen->unwritten = 0;
+        seen->writtenAt = now;
+        --faultsCounting_;
+        log_.Write(LogLevel::Fault, seen->line + " (repeated " + std::to_string(n) +
+                                        (n == 1 ? " time)" : " times)"));
+    }
 }
 
 }  // namespace engine

@@ -22,10 +22,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Assets.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -76,6 +78,9 @@ struct StringHash {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// A world belongs to the thread that made it: every call into it, its objects and components
+// comes from that thread (workers hand their results back through the world's subsystems), and
+// a checked build stops a call from any other.
 class World {
   public:
     explicit World(uint64_t seed = 1);
@@ -118,8 +123,9 @@ class World {
     // The same with the scene's file already read and checked (a loading screen's worker did
     // it): the change only builds the objects.
     void LoadScene(std::string name, std::shared_ptr<const nlohmann::json> checkedFile);
-    // Loads at once (start-up, tools). False, after a log line per fault, when the scene is
-    // missing or broken; the current scene then stays.
+    // Loads at once (start-up, tools), never from inside a frame (the objects whose callback
+    // asked would go while it runs: a behaviour calls LoadScene). False, after a log line per
+    // fault, when the scene is missing or broken; the current scene then stays.
     bool LoadSceneNow(std::string_view name);
     const std::string& sceneName() const { return sceneName_; }
     // A scene built in code rather than read from assets/scenes/NAME.scene.json (tests).
@@ -127,7 +133,7 @@ class World {
     const nlohmann::json& sceneSettings() const { return sceneSettings_; }
 
     // --- the frame -------------------------------------------------------------------
-    void Tick(float dt);
+    void Tick(float dt);                         // never from inside a frame
     void Run(double seconds, float dt = 0.02f);  // frames of dt until `seconds` have passed
     void RunFrames(int frames, float dt = 0.02f);
 
@@ -162,8 +168,14 @@ class World {
     // "scene fault: <object path>: <Type>.<callback>: <what>" and the frame goes on.
     template <class F>
     void Guard(Component& c, const char* callback, F&& f);
+    // The first occurrence of a fault (the same component, callback and text) is written at
+    // once; its repeats are counted and written as the same line ending in
+    // " (repeated N times)" at most every kFaultRepeatSeconds, and whatever is still counted
+    // when the scene changes or the world goes. So the lines of a fault add up to exactly the
+    // times it happened, and a fault of every frame is a handful of lines, not fifty a second.
     void ReportFault(const Component* c, std::string_view callback, std::string_view what);
-    int faultCount() const { return faults_; }
+    static constexpr double kFaultRepeatSeconds = 5;
+    int faultCount() const { return faults_; }  // every occurrence, written or counted
 
     // Moves on each time a behaviour that overrides a contact call (OnTrigger..., OnCollision...)
     // joins an object, so the physics can look again at who listens.
@@ -178,6 +190,15 @@ class World {
     // While building is suspended, new components wait to be woken until ResumeAwake().
     void SuspendAwake() { ++suspendAwake_; }
     void ResumeAwake();
+
+    // Stops a checked build when called from a thread other than the world's own.
+    void CheckThread() const {
+        DEADGAZE_ASSERT(std::this_thread::get_id() == thread_,
+                        "a world called from a thread other than the one that made it");
+    }
+    // Stops a checked build when `o` is not a live object of this world.
+    void CheckOwn(const GameObject& o, const char* what) const;
+    bool ticking() const { return ticking_; }  // inside Tick
 
   private:
     void RunStarts();
@@ -196,6 +217,9 @@ class World {
                                         std::equal_to<>>& index,
                      const std::string& key, GameObject& o);
     Subsystem& AddService(std::type_index t, std::unique_ptr<Subsystem> s);
+    // Writes the counted repeats of faults last written kFaultRepeatSeconds ago or more
+    // (every one with `all`).
+    void WriteFaultRepeats(bool all);
 
     Time time_;
     Random random_;
@@ -238,9 +262,22 @@ class World {
     std::vector<std::unique_ptr<Subsystem>> services_;  // sorted by order()
     std::unordered_map<std::type_index, Subsystem*> serviceByType_;
 
+    std::thread::id thread_ = std::this_thread::get_id();
+    bool ticking_ = false;
     std::string layerNames_[32];
     double fixedAccumulator_ = 0;
     int faults_ = 0;
+    struct FaultSeen {
+        std::string line;
+        double writtenAt = 0;
+        uint64_t unwritten = 0;  // occurrences since the line was last written
+        uint64_t order = 0;      // when it was first seen
+    };
+    // Keyed by the component's handle and the line; emptied with the scene.
+    std::unordered_map<std::string, FaultSeen> faultsSeen_;
+    size_t faultsCounting_ = 0;      // entries with unwritten repeats
+    size_t faultsSeenLimit_ = 1024;  // entries kept before the quiet ones are dropped
+    uint64_t faultsSeenOrder_ = 0;
     bool clearing_ = false;  // a scene is being torn down: no leaving notices
 };
 

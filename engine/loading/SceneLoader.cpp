@@ -11,6 +11,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/SceneFile.h"
+#include "engine/core/Stop.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshCache.h"
 #include "engine/nav/NavigationSystem.h"
@@ -81,6 +82,10 @@ std::shared_ptr<PreparedScene> Prepare(std::string path, std::string shippedPath
     CollectAssets(*out->file, assets, types, &paths, &templates);
     size_t done = 0;
     for (const std::string& relative : paths) {
+        if (StopRequested()) {  // the program is stopping: it waits for no more files
+            out->faults.push_back(path + ": stopped before the end");
+            return out;
+        }
         std::string full, why;
         if (assets.Resolve(relative, &full, &why)) {
             if (EndsWith(full, ".wav") || EndsWith(full, ".ogg")) {
@@ -130,7 +135,20 @@ SceneLoader::~SceneLoader() {
     // The futures wait for their worker here, before the asset folder they read goes.
     if (reading_.valid()) reading_.wait();
     if (navigating_.valid()) navigating_.wait();
+    for (auto& f : staleReading_) f.wait();
+    for (auto& f : staleNavigating_) f.wait();
 }
+
+namespace {
+
+template <class T>
+void DropEnded(std::vector<std::future<T>>& stale) {
+    std::erase_if(stale, [](const std::future<T>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+}
+
+}  // namespace
 
 bool SceneLoader::ChangeScene(std::string name, TemplateRef screenTemplate) {
     if (busy()) {
@@ -170,10 +188,18 @@ void SceneLoader::ShowProgress() {
 }
 
 void SceneLoader::BeginFrame() {
+    if (!staleReading_.empty()) DropEnded(staleReading_);
+    if (!staleNavigating_.empty()) DropEnded(staleNavigating_);
     if (stage_ == Stage::Idle) return;
     // In lockstep the worker is not asked before the screen's frames are over, then waited for.
     float wait = paceSeconds;
-    if (lockstepFrames > 0) {
+    if (follow_) {
+        if (allowed_ <= 0) {
+            ShowProgress();
+            return;
+        }
+        wait = 3600;
+    } else if (lockstepFrames > 0) {
         if (++framesShown_ < lockstepFrames) {
             ShowProgress();
             return;
@@ -186,6 +212,7 @@ void SceneLoader::BeginFrame() {
         case Stage::Reading: {
             if (!Ready(reading_, wait)) break;
             prepared_ = reading_.get();
+            Took();
             for (auto& line : prepared_->log) world().log().Write(line);
             if (!prepared_->faults.empty()) {
                 for (auto& f : prepared_->faults) world().log().Write(f);
@@ -209,6 +236,7 @@ void SceneLoader::BeginFrame() {
         case Stage::Navigating:
             if (!Ready(navigating_, wait)) break;
             world().Service<NavigationSystem>().Adopt(navigating_.get());
+            Took();
             Finish("done");
             return;
     }
@@ -218,14 +246,14 @@ void SceneLoader::BeginFrame() {
 // The objects are built and awake: now the mesh, from the shipped file when it is this
 // geometry's, else from the worker.
 void SceneLoader::SceneLoaded() {
-    if (stage_ != Stage::Building) return;
-    auto& nav = world().Service<NavigationSystem>();
-    if (world().sceneName() != target_) {  // another change came first: it makes its own mesh
-        nav.ExpectMesh(false);
-        nav.BuildFromScene();
-        Finish("replaced");
+    if (stage_ == Stage::Idle) return;
+    // While the worker reads or makes the mesh, any scene that is built came from elsewhere;
+    // while building, one of another name replaced this change's in the same frame.
+    if (stage_ != Stage::Building || world().sceneName() != target_) {
+        Replaced();
         return;
     }
+    auto& nav = world().Service<NavigationSystem>();
     mainProgress_ = 0.95f;
     NavGeometry geometry;
     if (nav.sceneWantsMesh()) geometry = GatherSceneGeometry(world());
@@ -247,6 +275,21 @@ void SceneLoader::SceneLoaded() {
     stage_ = Stage::Navigating;
     navigating_ = std::async(std::launch::async, PrepareNavMesh, std::move(geometry),
                              nav.buildSettings, std::string(), nav.cacheDir());
+}
+
+void SceneLoader::Took() {
+    ++takes_;
+    if (follow_) --allowed_;
+}
+
+void SceneLoader::Replaced() {
+    world().log().Write("loading: \"" + target_ + "\" replaced by \"" + world().sceneName() + "\"");
+    if (reading_.valid()) staleReading_.push_back(std::move(reading_));
+    if (navigating_.valid()) staleNavigating_.push_back(std::move(navigating_));
+    // The navigation's own SceneLoaded comes after this one (and its frame, if not) and makes
+    // the new scene's mesh now that none is expected.
+    world().Service<NavigationSystem>().ExpectMesh(false);
+    Finish("replaced");
 }
 
 void SceneLoader::Finish(const char* how) {

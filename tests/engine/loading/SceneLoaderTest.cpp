@@ -211,6 +211,50 @@ TEST(SceneLoader, TakesTheShippedMeshOnlyForItsOwnGeometry) {
     }
 }
 
+// A behaviour may change scene directly while the worker reads the level or makes its mesh:
+// the scene that came stays, with its own navigation; the worker's result is dropped, the
+// level never arrives late and its mesh never lands in the other scene.
+TEST(SceneLoader, ASceneChangeDuringALoadDropsTheStaleResult) {
+    using Stage = engine::SceneLoader::Stage;
+    for (const Stage during : {Stage::Reading, Stage::Navigating}) {
+        SCOPED_TRACE(during == Stage::Reading ? "reading" : "navigating");
+        Loading l;
+        l.world.AddScene("other", [](engine::World& w) { w.CreateObject("Other"); });
+        // Reading: the screen's frames come first, so the change lands while the worker reads.
+        // Navigating: frames that never wait, so the change lands while the mesh is made.
+        l.loader().paceSeconds = 0;
+        if (during == Stage::Reading) l.loader().lockstepFrames = 12;
+        ASSERT_TRUE(l.loader().ChangeScene("level", l.Screen()));
+        // Bounded by the clock: unpaced frames on a loaded machine can number millions.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (l.loader().stage() != during && std::chrono::steady_clock::now() < giveUp)
+            l.world.Tick(kFrame);
+        ASSERT_EQ(l.loader().stage(), during);
+        l.world.LoadScene("other");  // as the level controller's exits do
+        l.world.Tick(kFrame);
+        EXPECT_FALSE(l.loader().busy());
+        EXPECT_THAT(l.world.log().lines(), Contains("loading: \"level\" replaced by \"other\""));
+        l.world.RunFrames(30);
+        l.world.Tick(kFrame);
+        EXPECT_EQ(l.world.sceneName(), "other");
+        EXPECT_NE(l.world.Find("Other"), nullptr);
+        EXPECT_EQ(l.world.Find("Arrived"), nullptr);
+        EXPECT_EQ(l.world.Find("Screen"), nullptr);
+        auto& nav = l.world.Service<engine::NavigationSystem>();
+        EXPECT_FALSE(nav.waitingForMesh());
+        EXPECT_FALSE(nav.mesh().ready()) << "the level's mesh in a scene without ground";
+        EXPECT_THAT(l.world.log().lines(),
+                    ::testing::Not(Contains(HasSubstr("loading: \"level\" done"))));
+        // The next change goes ahead.
+        l.loader().paceSeconds = 0.01f;
+        l.loader().lockstepFrames = 0;
+        ASSERT_TRUE(l.loader().ChangeScene("level"));
+        ASSERT_TRUE(l.RunUntilLoaded());
+        EXPECT_EQ(l.world.sceneName(), "level");
+        EXPECT_TRUE(nav.mesh().ready());
+    }
+}
+
 TEST(SceneLoader, TheScreensLinkButtonOpensOnlyWellFormedLinks) {
     Loading l;
     auto opener = std::make_unique<engine::RecordingLinkOpener>();
