@@ -11,12 +11,12 @@
 #include "app/LogSetup.h"
 #include "app/Play.h"
 #include "app/Signals.h"
+#include "engine/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/bundles/Bundles.h"
 #include "engine/core/World.h"
 #include "engine/links/Links.h"
 #include "engine/replay/Recorder.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 #include "game/foundation/SettingsKeys.h"
 
@@ -136,7 +136,7 @@ bool PrepareReplay(engine::World& world, const engine::RecordingHeader& h, std::
     }
     world.SetSettings(SettingsOf(h));
     game::RegisterTypes(world.types());
-    game::ConnectEngine(world);
+    engine::ConnectEngine(world);
     world.Service<engine::Bundles>().SetOffline(true);  // as every recorded run is
     if (h.opensLinks) world.Service<engine::Links>().SetOpener(std::make_unique<QuietLinkOpener>());
     error->clear();

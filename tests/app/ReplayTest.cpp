@@ -13,13 +13,13 @@
 
 #include "app/Replay.h"
 #include "app/bot/Bot.h"
+#include "engine/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/bundles/Bundles.h"
 #include "engine/core/World.h"
 #include "engine/loading/SceneLoader.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/replay/Recorder.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 
 namespace {
@@ -60,7 +60,7 @@ TEST(Replay, AnUnevenRunWithAFreeLoaderReplaysToTheLine) {
         engine::World world(7);
         world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
         game::RegisterTypes(world.types());
-        game::ConnectEngine(world);
+        engine::ConnectEngine(world);
         world.Service<engine::NavigationSystem>().SetCacheDir("");
         world.Service<engine::Bundles>().SetOffline(true);
         const engine::RecordingHeader header =

@@ -116,7 +116,12 @@ for sig in INT TERM; do
   "$dg" bundle serve "$work/served" --port "$port" >"$work/serve.out" 2>&1 &
   pid=$!
   n=0
-  while ! grep -q serving "$work/serve.out" && [ $n -lt 50 ]; do sleep 0.1; n=$((n + 1)); done
+  # A busy machine may take a while to start it: up to a minute.
+  while ! grep -q serving "$work/serve.out" && kill -0 "$pid" 2>/dev/null && [ $n -lt 600 ]; do
+    sleep 0.1
+    n=$((n + 1))
+  done
+  grep -q serving "$work/serve.out" || fail "serve SIG$sig: never started: $(cat "$work/serve.out")"
   for name in fifo zero; do
     code=$(curl -s -o /dev/null -m 10 -w '%{http_code}' "http://127.0.0.1:$port/$name")
     [ "$code" = 404 ] || fail "serve $name.bundle: HTTP $code"
