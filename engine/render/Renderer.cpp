@@ -160,6 +160,7 @@ struct Renderer::Scratch {
     std::vector<Frame::Body> bodies;
     std::vector<DrawItem> items;
     std::vector<LightPick> picks;
+    std::vector<glm::mat4> palettes;  // one call's skinned instances, joint after joint
     std::vector<ItemLights> lights;
     std::vector<Look> looks;
     std::vector<size_t> order;
@@ -552,6 +553,7 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
         glUniform1i(p->U("uTex"), 0);
         glUniform1i(p->U("uShadowMap"), 1);
         glUniform1i(p->U("uGlowTex"), 2);
+        if (p == &g.litSkinned) glUniform1i(p->U("uPalette"), 3);
     }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, g.shadow.depth);
@@ -586,10 +588,11 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
     std::vector<size_t>& order = scratch.order;
     order.resize(items.size());
     for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    // Skinned bodies of one mesh are alike too: each instance reads its own palette.
     auto alike = [&](size_t a, size_t b) {
         const DrawItem &x = items[a], &y = items[b];
-        return !x.bones && !y.bones && x.mesh->id == y.mesh->id && x.range == y.range &&
-               looks[a] == looks[b] && lights[a] == lights[b];
+        return !x.bones == !y.bones && x.boneCount == y.boneCount && x.mesh->id == y.mesh->id &&
+               x.range == y.range && looks[a] == looks[b] && lights[a] == lights[b];
     };
     if (!transparent)
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -624,10 +627,23 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
         Program& p = it.bones ? g.litSkinned : g.lit;
         if (&p != bound) glUseProgram((bound = &p)->id);
 
-        if (it.bones)
-            glUniformMatrix4fv(p.U("uJoints"), it.boneCount, GL_FALSE, glm::value_ptr(it.bones[0]));
-        else
+        if (it.bones) {
+            // A row of the palette texture an instance, its joints side by side.
+            std::vector<glm::mat4>& rows = scratch.palettes;
+            const int joints = std::clamp(it.boneCount, 1, int(kMaxSkinJoints));
+            rows.resize(size_t(instances) * size_t(joints));
+            for (GLsizei k = 0; k < instances; ++k) {
+                const DrawItem& body = items[order[first - size_t(instances) + size_t(k)]];
+                std::copy(body.bones, body.bones + joints, rows.begin() + ptrdiff_t(k) * joints);
+            }
+            glActiveTexture(GL_TEXTURE3);
+            glBindTexture(GL_TEXTURE_2D, g.palette);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, joints * 4, instances, GL_RGBA, GL_FLOAT,
+                            glm::value_ptr(rows[0]));
+            glActiveTexture(GL_TEXTURE0);
+        } else {
             glUniformMatrix4fv(p.U("uModel"), instances, GL_FALSE, glm::value_ptr(models[0]));
+        }
         glUniform4fv(p.U("uColor"), instances, glm::value_ptr(colors[0]));
         glUniform1i(p.U("uLit"), look.lit ? 1 : 0);
         glUniform1f(p.U("uMetallic"), look.metallic);
