@@ -169,7 +169,13 @@ int Replay(const ReplayOptions& o) {
 
     if (o.headless) engine::SelectNullAudioDriver();
     engine::World world(h.seed);
-    SetUpLog(world.log(), stderr, o.verbose, o.logFile);
+    std::string problem;  // a --log that cannot be written is a usage problem, as in every mode
+    if (!SetUpLog(world.log(), stderr, o.verbose, o.logFile,
+                  o.logFile.empty() ? nullptr : &problem) &&
+        !o.logFile.empty()) {
+        std::fprintf(stderr, "deadgaze: %s (see deadgaze --help)\n", problem.c_str());
+        return 2;
+    }
     world.assets().SetRoot(FindAssets(o.assets));
     if (!PrepareReplay(world, h, &error)) return error.empty() ? ExitStatus(1) : Fail(o, error);
 

@@ -19,8 +19,9 @@ echo "test: package"
 scripts/test-package.sh out/build
 
 # The sanitizer pass leaves out the range of seeds (label "seeds": eight whole runs of the bot,
-# some minutes each under the sanitizers) and the human-like bot's runs (label "slow"); the
-# plain pass runs them, and one whole run of the perfect bot per rig runs in both.
+# some minutes each under the sanitizers), the human-like bot's runs and the whole runs recorded
+# and replayed (label "slow"); the plain pass runs them, and one whole run of the perfect bot
+# per rig runs in both.
 echo "test: sanitizer build"
 scripts/build.sh out/build-asan -DDEADGAZE_WERROR=ON -DDEADGAZE_SANITIZE=ON -DDEADGAZE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
