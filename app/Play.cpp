@@ -1,8 +1,8 @@
 #include "app/Play.h"
 
 #include <sys/stat.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
