@@ -21,19 +21,11 @@ const char* kEsHeader =
 
 // The lit and depth shaders come in two builds: instanced (up to 32 alike meshes a call, each
 // with its model matrix and colour) and skinned (a palette of up to 32 joint matrices a body,
-// each a joint's world matrix times its inverse bind). The skinned lit build draws up to 32
-// alike bodies a call, each with its colour and its palette, a row of the palette texture
-// (four texels a joint); the skinned depth build draws one body a call from uniforms. Either
-// stays within the 256 vertex uniform vectors a GLES 3.0 phone must give.
-const char* kSkinnedDefine = "#define SKINNED 1\n";
-
-const char* kLitVertex = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUV;
-layout(location = 4) in vec4 aJoints;
-layout(location = 5) in vec4 aWeights;
-#ifdef SKINNED
+// each a joint's world matrix times its inverse bind). Skinned builds draw up to 32 alike
+// bodies a call too, each reading its palette from its row of the palette texture (four
+// texels a joint). Either stays within the 256 vertex uniform vectors a GLES 3.0 phone must
+// give.
+const char* kSkinnedDefine = R"(#define SKINNED 1
 uniform highp sampler2D uPalette;  // a row an instance, four texels (columns) a joint
 mat4 Joint(float j) {
     int x = int(j + 0.5) * 4;
@@ -42,7 +34,15 @@ mat4 Joint(float j) {
                 texelFetch(uPalette, ivec2(x + 2, gl_InstanceID), 0),
                 texelFetch(uPalette, ivec2(x + 3, gl_InstanceID), 0));
 }
-#else
+)";
+
+const char* kLitVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+layout(location = 4) in vec4 aJoints;
+layout(location = 5) in vec4 aWeights;
+#ifndef SKINNED
 uniform mat4 uModel[32];  // one per instance of the draw
 #endif
 uniform vec4 uColor[32];  // and its base colour
@@ -157,17 +157,18 @@ const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 4) in vec4 aJoints;
 layout(location = 5) in vec4 aWeights;
-uniform mat4 uMvp;
-#ifdef SKINNED
-uniform mat4 uJoints[32];
+uniform mat4 uLightViewProj;
+#ifndef SKINNED
+uniform mat4 uModel[32];  // one per instance of the draw
 #endif
 void main() {
-    vec4 p = vec4(aPos, 1.0);
 #ifdef SKINNED
-    p = (aWeights.x * uJoints[int(aJoints.x + 0.5)] + aWeights.y * uJoints[int(aJoints.y + 0.5)] +
-         aWeights.z * uJoints[int(aJoints.z + 0.5)] + aWeights.w * uJoints[int(aJoints.w + 0.5)]) * p;
+    mat4 model = aWeights.x * Joint(aJoints.x) + aWeights.y * Joint(aJoints.y) +
+                 aWeights.z * Joint(aJoints.z) + aWeights.w * Joint(aJoints.w);
+#else
+    mat4 model = uModel[gl_InstanceID];
 #endif
-    gl_Position = uMvp * p;
+    gl_Position = uLightViewProj * (model * vec4(aPos, 1.0));
 }
 )";
 

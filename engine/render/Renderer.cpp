@@ -40,6 +40,17 @@ namespace {
 constexpr int kMaxLocalLights = 4;
 constexpr size_t kMaxInstances = 32;  // the lit shader's uModel and uColor arrays
 
+// Puts the palettes of one call's skinned instances into the palette texture, a row each:
+// `rows` holds `instances` palettes of `joints` matrices, one after the other.
+void UploadPalettes(GpuResources& g, const std::vector<glm::mat4>& rows, int instances,
+                    int joints) {
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, g.palette);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, joints * 4, instances, GL_RGBA, GL_FLOAT,
+                    glm::value_ptr(rows[0]));
+    glActiveTexture(GL_TEXTURE0);
+}
+
 glm::vec3 Rgb(Color c) {
     return {c.r, c.g, c.b};
 }
@@ -161,6 +172,14 @@ struct Renderer::Scratch {
     std::vector<DrawItem> items;
     std::vector<LightPick> picks;
     std::vector<glm::mat4> palettes;  // one call's skinned instances, joint after joint
+    struct Caster {                   // a mesh the shadow pass draws
+        std::shared_ptr<const Mesh> mesh;
+        bool primitive;
+        glm::mat4 model;
+        const glm::mat4* bones;  // a skinned body's palette, else null
+        int joints;
+    };
+    std::vector<Caster> casters;
     std::vector<ItemLights> lights;
     std::vector<Look> looks;
     std::vector<size_t> order;
@@ -319,8 +338,11 @@ void Renderer::DrawShadows(Frame& f) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.f, 4.f);
-    glUseProgram(g.depthOnly.id);
+    // Alike casters (one mesh) go out as the instances of one call, as in the colour pass.
     Frustum lightFrustum(f.lightViewProj);
+    Scratch& scratch = *scratch_;
+    std::vector<Scratch::Caster>& casters = scratch.casters;
+    casters.clear();
     for (MeshRenderer* r : f.scene->renderers()) {
         if (!r->castShadows) continue;
         auto* mf = r->GetComponent<MeshFilter>();
@@ -334,25 +356,51 @@ void Renderer::DrawShadows(Frame& f) {
                     std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
         if (!lightFrustum.Sees(c, rad)) continue;
         if (mesh->lod && glm::length(c - f.eyePos[0]) > kLodDistance * rad) mesh = mesh->lod;
-        const auto& gm = g.Upload(mesh, mf->customMesh == nullptr);
-        glm::mat4 mvp = f.lightViewProj * model;
-        glUniformMatrix4fv(g.depthOnly.U("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp));
-        glBindVertexArray(gm.vao);
-        glDrawElements(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr);
-        stats_.shadowDrawCalls += 1;
-        stats_.shadowTriangles += gm.indexCount / 3;
+        casters.push_back({std::move(mesh), mf->customMesh == nullptr, model, nullptr, 0});
     }
-    Program& skinned = g.depthSkinned;
-    glUseProgram(skinned.id);
-    glUniformMatrix4fv(skinned.U("uMvp"), 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
-    for (const Frame::Body& b : f.bodies) {
-        if (!b.castShadows || !lightFrustum.Sees(b.centre, b.radius)) continue;
-        const auto& gm = g.Upload(b.mesh, false);
-        glUniformMatrix4fv(skinned.U("uJoints"), b.joints, GL_FALSE, glm::value_ptr(b.palette[0]));
+    for (const Frame::Body& b : f.bodies)
+        if (b.castShadows && lightFrustum.Sees(b.centre, b.radius))
+            casters.push_back({b.mesh, false, glm::mat4(1.f), b.palette.data(), b.joints});
+    // (A depth pass draws the same whatever the order, so the sort needs no buffer to keep it.)
+    std::sort(casters.begin(), casters.end(),
+              [](const Scratch::Caster& a, const Scratch::Caster& b) {
+                  if (!a.bones != !b.bones) return !a.bones;
+                  if (a.joints != b.joints) return a.joints < b.joints;
+                  return a.mesh->id < b.mesh->id;
+              });
+    std::array<glm::mat4, kMaxInstances> models;
+    for (size_t first = 0; first < casters.size();) {
+        const Scratch::Caster& c = casters[first];
+        size_t end = first + 1;
+        while (end < casters.size() && end - first < kMaxInstances &&
+               casters[end].mesh->id == c.mesh->id && !casters[end].bones == !c.bones &&
+               casters[end].joints == c.joints)
+            ++end;
+        const auto instances = GLsizei(end - first);
+        Program& p = c.bones ? g.depthSkinned : g.depthOnly;
+        glUseProgram(p.id);
+        glUniformMatrix4fv(p.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
+        if (c.bones) {
+            const int joints = std::clamp(c.joints, 1, int(kMaxSkinJoints));
+            std::vector<glm::mat4>& rows = scratch.palettes;
+            rows.resize(size_t(instances) * size_t(joints));
+            for (GLsizei k = 0; k < instances; ++k)
+                std::copy(casters[first + size_t(k)].bones,
+                          casters[first + size_t(k)].bones + joints,
+                          rows.begin() + ptrdiff_t(k) * joints);
+            glUniform1i(p.U("uPalette"), 3);
+            UploadPalettes(g, rows, instances, joints);
+        } else {
+            for (GLsizei k = 0; k < instances; ++k)
+                models[size_t(k)] = casters[first + size_t(k)].model;
+            glUniformMatrix4fv(p.U("uModel"), instances, GL_FALSE, glm::value_ptr(models[0]));
+        }
+        const auto& gm = g.Upload(c.mesh, c.primitive);
         glBindVertexArray(gm.vao);
-        glDrawElements(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr);
+        glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, instances);
         stats_.shadowDrawCalls += 1;
-        stats_.shadowTriangles += gm.indexCount / 3;
+        stats_.shadowTriangles += int64_t(gm.indexCount / 3) * instances;
+        first = end;
     }
     glBindVertexArray(0);
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -636,11 +684,7 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
                 const DrawItem& body = items[order[first - size_t(instances) + size_t(k)]];
                 std::copy(body.bones, body.bones + joints, rows.begin() + ptrdiff_t(k) * joints);
             }
-            glActiveTexture(GL_TEXTURE3);
-            glBindTexture(GL_TEXTURE_2D, g.palette);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, joints * 4, instances, GL_RGBA, GL_FLOAT,
-                            glm::value_ptr(rows[0]));
-            glActiveTexture(GL_TEXTURE0);
+            UploadPalettes(g, rows, instances, joints);
         } else {
             glUniformMatrix4fv(p.U("uModel"), instances, GL_FALSE, glm::value_ptr(models[0]));
         }
@@ -787,15 +831,21 @@ void Renderer::WarmUp(Frame& f) {
         glDisable(GL_CULL_FACE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(2.f, 4.f);
+        const std::vector<glm::mat4> rest(kRest.begin(), kRest.end());
+        const glm::mat4 identity(1.f);
         for (const Caster& c : casters) {
             Program& p = c.joints ? g.depthSkinned : g.depthOnly;
             glUseProgram(p.id);
-            glUniformMatrix4fv(p.U("uMvp"), 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
-            if (c.joints)
-                glUniformMatrix4fv(p.U("uJoints"), c.joints, GL_FALSE, glm::value_ptr(kRest[0]));
+            glUniformMatrix4fv(p.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
+            if (c.joints) {
+                glUniform1i(p.U("uPalette"), 3);
+                UploadPalettes(g, rest, 1, c.joints);
+            } else {
+                glUniformMatrix4fv(p.U("uModel"), 1, GL_FALSE, glm::value_ptr(identity));
+            }
             const auto& gm = g.Upload(c.mesh, c.primitive);
             glBindVertexArray(gm.vao);
-            glDrawElements(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr);
+            glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, 1);
         }
         glBindVertexArray(0);
         glDisable(GL_POLYGON_OFFSET_FILL);

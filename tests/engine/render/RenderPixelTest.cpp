@@ -418,6 +418,30 @@ TEST_F(RenderPixels, LitMaterialsTakeTheSunShadowsEmissionAndFog) {
     EXPECT_TRUE(Near(At(kWidth / 2 - 60, kHeight / 2 + 37), Rgba{0, 0, 255, 255}));
 }
 
+TEST_F(RenderPixels, AlikeShadowCastersShareACallAndEachCastsItsShadow) {
+    // The floor and two blocks are one mesh: the shadow pass draws them in one call, and each
+    // block still throws its own shadow, up the picture from where it stands.
+    camera->transform().SetPosition({0, 6, 0});
+    camera->transform().SetEulerAngles({90, 0, 0});
+    auto& sun = world->CreateObject("Sun");
+    sun.transform().SetEulerAngles({60, 0, 0});
+    auto& light = sun.AddComponent<Light>();
+    light.type = LightType::Directional;
+    light.shadows = LightShadows::Hard;
+    Box({0, 0, 0}, {1, 1, 1, 1}, {20, 0.1f, 20}, ShaderKind::Lit);
+    Box({-2, 2, 0}, {0, 0, 0, 1}, glm::vec3(1), ShaderKind::Lit);
+    Box({2, 2, 0}, {0, 0, 0, 1}, glm::vec3(1), ShaderKind::Lit);
+    renderer->showReticle = false;
+    world->Service<QualitySettings>().SetQualityLevel(5);
+    Frame();
+    EXPECT_EQ(renderer->stats().shadowDrawCalls, 1);
+    const int y = kHeight / 2 + 37, dx = 52;  // 2 units to the side, seen from 6 up
+    const int between = At(kWidth / 2, y).r;
+    EXPECT_GT(between, 150) << "no block between them";
+    EXPECT_LT(int(At(kWidth / 2 - dx, y).r), between / 2) << "the first block's shadow";
+    EXPECT_LT(int(At(kWidth / 2 + dx, y).r), between / 2) << "the second block's shadow";
+}
+
 TEST_F(RenderPixels, ATextureOffsetScrollsTheMainTexture) {
     // Make a texture: a frame whose left half is red and right half green, as a PNG.
     Box({-1, 0, 1}, {1, 0, 0, 1}, {2, 4, 0.1f});
