@@ -23,7 +23,7 @@ const char* const kBundleUsage =
     "                 sounds); its name is OUT's, without .bundle\n"
     "  bundle serve DIR [--port P]\n"
     "                 serve DIR's NAME.bundle files as http://127.0.0.1:P/NAME (default\n"
-    "                 port 8765) until interrupted\n";
+    "                 port 8765, 0 for any free one, which it names) until interrupted\n";
 
 namespace {
 
@@ -76,8 +76,8 @@ int Serve(const std::vector<std::string>& args) {
     long port = 8765;
     for (size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "--port") {
-            if (i + 1 >= args.size() || !ParseInt(args[++i], 1, 65535, &port))
-                return Problem("--port needs a port number 1..65535");
+            if (i + 1 >= args.size() || !ParseInt(args[++i], 0, 65535, &port))
+                return Problem("--port needs a port number 0..65535 (0: any free port)");
         } else {
             plain.push_back(args[i]);
         }

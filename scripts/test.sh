@@ -13,7 +13,7 @@ export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ALSOFT_LOGLEVEL=0
 echo "test: plain build"
 mkdir -p out
 scripts/build.sh out/build -DDEADGAZE_WERROR=ON
-ctest --test-dir out/build --output-on-failure -j "$jobs"
+ctest --preset default -j "$jobs"
 
 echo "test: package"
 scripts/test-package.sh out/build
@@ -23,9 +23,8 @@ scripts/test-package.sh out/build
 # and replayed (label "slow"); the plain pass runs them, and one whole run of the perfect bot
 # per rig runs in both.
 echo "test: sanitizer build"
-scripts/build.sh out/build-asan -DDEADGAZE_WERROR=ON -DDEADGAZE_SANITIZE=ON -DDEADGAZE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir out/build-asan --output-on-failure -j "$jobs" -LE "seeds|slow"
+DEADGAZE_PRESET=asan scripts/build.sh out/build-asan -DDEADGAZE_WERROR=ON
+ctest --preset asan -j "$jobs"
 echo "test: fuzzing"
 # Each reader of outside data under libFuzzer for a bounded time, two at once: two minutes
 # for the eleven of them (20 s each), plus their build.

@@ -1,4 +1,4 @@
-#include "engine/render/Gpu.h"
+#include "engine/render/internal/Gpu.h"
 
 #include <cstring>
 #include <iterator>

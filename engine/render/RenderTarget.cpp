@@ -15,8 +15,8 @@
 
 #include "engine/core/Files.h"
 #include "engine/input/Input.h"
-#include "engine/render/Gpu.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/internal/Gpu.h"
 
 namespace engine {
 
