@@ -7,7 +7,7 @@
 #include <string>
 
 #include "RenderFixture.h"
-#include "engine/render/Gpu.h"
+#include "engine/render/internal/Gpu.h"
 
 namespace engine::testing {
 namespace {
