@@ -1,5 +1,5 @@
 # The chase on the navigation alone, the chase with each agent's trigger against the player's
-# and a ray per physics step, and the mesh's build.
+# and a ray per physics step (also with the agents colliding), and the mesh's build.
 deadgaze_add_bench(bench_nav
   SOURCES nav/ChaseBench.cpp nav/ChasePhysicsBench.cpp nav/MeshBuildBench.cpp
     common/AllocationCount.cpp

@@ -6,6 +6,13 @@
 //
 // Counters besides the frame figures: the player trigger's enters and exits, the rays that hit
 // something, and the touching pairs after the last step.
+//
+// The "collide" runs add what a character controller does: after the navigation has moved the
+// agents each frame, every agent's capsule is swept from where it stood along its step on the
+// ground (lifted by a step height so the ground does not catch it), stops at the boxes, the
+// other agents and the player and slides along them, then is swept down onto the ground. The
+// game's own chasers do not do this; these runs compare with engines whose agents collide.
+// Their extra counter "blocked" counts the agent moves that something cut short.
 #include "ChaseObstacles.h"
 #include "ChaseScene.h"
 #include "engine/physics/PhysicsScene.h"
@@ -32,6 +39,39 @@ struct PlayerSensor : Behaviour {
     }
 };
 
+// Sweeps each agent's capsule along the move the navigation gave it this frame.
+struct AgentCollision : Behaviour {
+    std::vector<NavAgent*> agents;
+    std::vector<glm::vec3> stood;  // each agent's feet after its last sweep
+    float radius = 0.4f, height = 1.8f, stepHeight = 0.3f, skin = 0.01f;
+    long blocked = 0;
+
+    void Start() override {
+        for (NavAgent* a : agents) stood.push_back(a->transform().position());
+    }
+    void LateUpdate() override {
+        auto& physics = world().Service<PhysicsScene>();
+        const glm::vec3 low(0, radius, 0), high(0, height - radius, 0), up(0, stepHeight, 0);
+        for (size_t i = 0; i < agents.size(); ++i) {
+            Transform& t = agents[i]->transform();
+            const GameObject* self = &agents[i]->gameObject();
+            const glm::vec3 want = t.position(), from = stood[i];
+            const glm::vec3 step(want.x - from.x, 0, want.z - from.z);
+            glm::vec3 feet = from + up;
+            const glm::vec3 moved = physics.SlideCapsule(feet + low, feet + high, radius, step,
+                                                         kAllLayers, self, 4, skin);
+            feet += moved;
+            if (glm::length(step - glm::vec3(moved.x, 0, moved.z)) > 1e-3f) ++blocked;
+            const float drop = 2 * stepHeight + 0.5f;
+            auto ground = physics.CapsuleCast(feet + low, feet + high, radius, {0, -1, 0}, drop,
+                                              kAllLayers, self);
+            feet.y = ground ? feet.y - std::max(ground->distance - skin, 0.f) : want.y;
+            t.SetPosition(feet);
+            stood[i] = feet;
+        }
+    }
+};
+
 const chase::Workload& Variant(const std::string& name) {
     static const chase::Workload hills = chase::Load("hills");
     if (name == "hills") return hills;
@@ -39,7 +79,7 @@ const chase::Workload& Variant(const std::string& name) {
     return flat;
 }
 
-void BM_ChaseNavigationAndPhysics(benchmark::State& state, const char* variant) {
+void BM_ChaseNavigationAndPhysics(benchmark::State& state, const char* variant, bool collide) {
     const chase::Workload& work = Variant(variant);
     for (auto _ : state) {
         World world;
@@ -57,7 +97,15 @@ void BM_ChaseNavigationAndPhysics(benchmark::State& state, const char* variant) 
         player.GetComponent<SphereCollider>()->center = {0, 0, 0};
         auto& sensor = player.AddComponent<PlayerSensor>();
         sensor.driver = driver;
+        AgentCollision* collision = nullptr;
+        if (collide) {
+            collision = &world.CreateObject("Collision").AddComponent<AgentCollision>();
+            collision->agents = driver->agents;
+            collision->radius = r;
+            collision->height = h;
+        }
         chase::Measure(world, state);
+        if (collision) state.counters["blocked"] = double(collision->blocked);
         state.counters["enters"] = double(sensor.enters);
         state.counters["exits"] = double(sensor.exits);
         state.counters["ray_hits"] = double(sensor.rayHits);
@@ -65,7 +113,11 @@ void BM_ChaseNavigationAndPhysics(benchmark::State& state, const char* variant) 
     }
 }
 
-BENCHMARK_CAPTURE(BM_ChaseNavigationAndPhysics, hills, "hills")->Apply(chase::ChaseRuns);
-BENCHMARK_CAPTURE(BM_ChaseNavigationAndPhysics, flat, "flat")->Apply(chase::ChaseRuns);
+BENCHMARK_CAPTURE(BM_ChaseNavigationAndPhysics, hills, "hills", false)->Apply(chase::ChaseRuns);
+BENCHMARK_CAPTURE(BM_ChaseNavigationAndPhysics, flat, "flat", false)->Apply(chase::ChaseRuns);
+BENCHMARK_CAPTURE(BM_ChaseNavigationAndPhysics, hills_collide, "hills", true)
+    ->Apply(chase::ChaseRuns);
+BENCHMARK_CAPTURE(BM_ChaseNavigationAndPhysics, flat_collide, "flat", true)
+    ->Apply(chase::ChaseRuns);
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The physics of one world on Bullet: steps the bodies at the fixed step, reports trigger
-// and collision contacts to the behaviours, and answers ray and sphere queries.
+// and collision contacts to the behaviours, and answers ray, sphere and capsule-sweep queries.
 // Reached with world.Service<PhysicsScene>().
 //
 // Contacts are delivered after each step to the behaviours on the collider's object and on
@@ -74,6 +74,27 @@ class PhysicsScene : public Subsystem {
     // nothing once the vector has grown to the crowd it meets).
     void OverlapSphere(glm::vec3 centre, float radius, std::vector<Collider*>& out,
                        uint32_t layerMask = kAllLayers);
+    // The first solid collider on a layer of `layerMask` that a capsule meets when swept from
+    // where it stands along `direction` (any length but 0) for up to `maxDistance`: the capsule
+    // of `radius` round the segment `point1`..`point2` (the same two points make a sphere).
+    // Triggers are never hit (a sweep moves a solid), nor the colliders of `ignore`: those on
+    // that object and those whose rigid body is on it (the mover's own). The hit's distance is
+    // how far the capsule travels before it touches, its point where they touch and its normal
+    // the surface's, facing the capsule. A shape the capsule already reaches into at the start
+    // is no hit when the sweep leads away from it or along it (so a mover pressed against a wall
+    // can leave or slide), and a hit at distance 0 otherwise.
+    std::optional<RaycastHit> CapsuleCast(
+        glm::vec3 point1, glm::vec3 point2, float radius, glm::vec3 direction,
+        float maxDistance = std::numeric_limits<float>::infinity(),
+        uint32_t layerMask = kDefaultRaycastLayers, const GameObject* ignore = nullptr);
+    // How far the capsule (as in CapsuleCast) gets when it tries to move by `motion`: it goes
+    // until it would touch a solid, keeps `skin` short of it, then the rest of the motion slides
+    // along the surface met (the part into the surface is dropped), up to `maxSlides` sweeps.
+    // The capsule does not move itself; the caller moves its object by the result.
+    glm::vec3 SlideCapsule(glm::vec3 point1, glm::vec3 point2, float radius, glm::vec3 motion,
+                           uint32_t layerMask = kDefaultRaycastLayers,
+                           const GameObject* ignore = nullptr, int maxSlides = 4,
+                           float skin = 0.01f);
     // Stops (or lets again) the two colliders collide and trigger each other, for good.
     void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
     bool IsIgnoringCollision(const Collider& a, const Collider& b) const;
@@ -116,6 +137,10 @@ class PhysicsScene : public Subsystem {
 
   private:
     void ReadSettings(const nlohmann::json& settings);
+    // CapsuleCast on the scene as last taken in (no sync).
+    std::optional<RaycastHit> Sweep(glm::vec3 point1, glm::vec3 point2, float radius,
+                                    glm::vec3 direction, float maxDistance, uint32_t layerMask,
+                                    const GameObject* ignore);
     std::unique_ptr<Impl> impl_;
     glm::vec3 gravity_{0, -9.81f, 0};
 };

@@ -1,4 +1,4 @@
-// Ray casts, sphere overlaps and explosion pushes.
+// Ray casts, sphere overlaps, capsule sweeps and slides, and explosion pushes.
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -91,6 +91,52 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     std::vector<Collider*>& found;
 };
 
+// The mover's own colliders: on `ignore` itself, or on a rigid body there.
+bool OwnedBy(const Collider& c, const GameObject* ignore) {
+    if (!ignore) return false;
+    if (&c.gameObject() == ignore) return true;
+    const Rigidbody* b = c.attachedRigidbody();
+    return b && &b->gameObject() == ignore;
+}
+
+struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+    SweepCallback(QueryFilter f, const GameObject* ig, btVector3 d)
+        : filter(f), ignore(ig), dir(d) {
+        m_collisionFilterGroup = -1;
+        m_collisionFilterMask = -1;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!filter.AcceptObject(o)) return false;
+        const Entry* e = EntryOf(o);
+        if (ignore && e->owner && &e->owner->body->gameObject() == ignore) return false;
+        return !ignore || e->gameObject != ignore;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        Entry* e = EntryOf(r.m_hitCollisionObject);
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderSlot* s = e ? e->Child(e->compound ? child : 0) : nullptr;
+        if (!s || !filter.Accept(*s) || OwnedBy(*s->collider, ignore) ||
+            r.m_hitFraction >= m_closestHitFraction)
+            return m_closestHitFraction;
+        btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                          r.m_hitNormalLocal;
+        // Moving away from the surface or along it: the sweep is leaving a shape it starts in.
+        if (n.dot(dir) >= -1e-4f * n.length()) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        best = s;
+        normal = n;
+        point = r.m_hitPointLocal;
+        return r.m_hitFraction;
+    }
+    QueryFilter filter;
+    const GameObject* ignore;
+    btVector3 dir;
+    ColliderSlot* best = nullptr;
+    btVector3 normal{0, 0, 0}, point{0, 0, 0};
+};
+
 }  // namespace
 
 std::optional<RaycastHit> PhysicsScene::Raycast(glm::vec3 origin, glm::vec3 direction,
@@ -136,6 +182,82 @@ void PhysicsScene::OverlapSphere(glm::vec3 centre, float radius, std::vector<Col
     query.setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(centre)));
     OverlapCallback cb({layerMask, queriesHitTriggers}, &query, out);
     impl_->sim.dynamics.contactTest(&query, cb);
+}
+
+std::optional<RaycastHit> PhysicsScene::CapsuleCast(glm::vec3 point1, glm::vec3 point2,
+                                                    float radius, glm::vec3 direction,
+                                                    float maxDistance, uint32_t layerMask,
+                                                    const GameObject* ignore) {
+    world().CheckThread();
+    impl_->Sync();
+    return Sweep(point1, point2, radius, direction, maxDistance, layerMask, ignore);
+}
+
+std::optional<RaycastHit> PhysicsScene::Sweep(glm::vec3 point1, glm::vec3 point2, float radius,
+                                              glm::vec3 direction, float maxDistance,
+                                              uint32_t layerMask, const GameObject* ignore) {
+    if (!Finite(point1) || !Finite(point2) || !Finite(direction) || !std::isfinite(radius) ||
+        std::isnan(maxDistance)) {
+        world().log().Write("physics: refused a capsule sweep with a non-finite argument");
+        return std::nullopt;
+    }
+    float length = glm::length(direction);
+    if (!(length > 1e-12f) || !(maxDistance > 0) || !(radius > 0)) return std::nullopt;
+    glm::vec3 d = direction / length;
+    float reach = std::min(maxDistance, kMaxRayLength);
+    glm::vec3 axis = point2 - point1;
+    float span = glm::length(axis);
+    btVector3 mid = Bt((point1 + point2) * 0.5f);
+    btQuaternion turn = btQuaternion::getIdentity();
+    btSphereShape sphere(radius);
+    btCapsuleShape capsule(radius, span);
+    btConvexShape* shape = &sphere;
+    if (span > 1e-6f) {
+        shape = &capsule;
+        turn = shortestArcQuat(btVector3(0, 1, 0), Bt(axis / span));
+    }
+    btTransform from(turn, mid), to(turn, mid + Bt(d * reach));
+    SweepCallback cb({layerMask, false}, ignore, Bt(d));
+    impl_->sim.dynamics.convexSweepTest(shape, from, to, cb);
+    if (!cb.best) return std::nullopt;
+    RaycastHit hit;
+    hit.collider = cb.best->collider;
+    hit.rigidbody = hit.collider->attachedRigidbody();
+    hit.gameObject = hit.rigidbody ? &hit.rigidbody->gameObject() : &hit.collider->gameObject();
+    hit.transform = &hit.gameObject->transform();
+    hit.distance = float(cb.m_closestHitFraction) * reach;
+    hit.point = Glm(cb.point);
+    hit.normal = glm::normalize(Glm(cb.normal));
+    return hit;
+}
+
+glm::vec3 PhysicsScene::SlideCapsule(glm::vec3 point1, glm::vec3 point2, float radius,
+                                     glm::vec3 motion, uint32_t layerMask, const GameObject* ignore,
+                                     int maxSlides, float skin) {
+    world().CheckThread();
+    if (!Finite(motion)) {
+        world().log().Write("physics: refused a capsule slide with a non-finite motion");
+        return glm::vec3(0);
+    }
+    impl_->Sync();
+    skin = std::max(skin, 0.0f);
+    glm::vec3 moved(0), left = motion;
+    for (int i = 0; i < maxSlides; ++i) {
+        float len = glm::length(left);
+        if (!(len > 1e-6f)) break;
+        glm::vec3 dir = left / len;
+        auto hit =
+            Sweep(point1 + moved, point2 + moved, radius, dir, len + skin, layerMask, ignore);
+        if (!hit) {
+            moved += left;
+            break;
+        }
+        float go = std::clamp(hit->distance - skin, 0.0f, len);
+        moved += dir * go;
+        left = dir * (len - go);
+        left -= hit->normal * glm::dot(left, hit->normal);
+    }
+    return moved;
 }
 
 // ---- explosions -------------------------------------------------------------------------
