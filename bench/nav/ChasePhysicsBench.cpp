@@ -51,6 +51,9 @@ struct AgentCollision : Behaviour {
     }
     void LateUpdate() override {
         auto& physics = world().Service<PhysicsScene>();
+        // The agents see one another where they stood at the frame's start (one look at the
+        // scene for the whole crowd); each skips its own capsule.
+        physics.BeginQueryBatch();
         const glm::vec3 low(0, radius, 0), high(0, height - radius, 0), up(0, stepHeight, 0);
         for (size_t i = 0; i < agents.size(); ++i) {
             Transform& t = agents[i]->transform();
@@ -61,14 +64,21 @@ struct AgentCollision : Behaviour {
             const glm::vec3 moved = physics.SlideCapsule(feet + low, feet + high, radius, step,
                                                          kAllLayers, self, 4, skin);
             feet += moved;
-            if (glm::length(step - glm::vec3(moved.x, 0, moved.z)) > 1e-3f) ++blocked;
+            const bool blockedNow = glm::length(step - glm::vec3(moved.x, 0, moved.z)) > 1e-3f;
+            blocked += blockedNow;
             const float drop = 2 * stepHeight + 0.5f;
             auto ground = physics.CapsuleCast(feet + low, feet + high, radius, {0, -1, 0}, drop,
                                               kAllLayers, self);
             feet.y = ground ? feet.y - std::max(ground->distance - skin, 0.f) : want.y;
-            t.SetPosition(feet);
+            // A move the sweeps left whole stays the navigation's own, so the agent keeps its
+            // path; a cut-short one puts the agent where it was stopped (and it plans again).
+            if (blockedNow || std::abs(feet.y - want.y) > 0.05f)
+                t.SetPosition(feet);
+            else
+                feet = want;
             stood[i] = feet;
         }
+        physics.EndQueryBatch();
     }
 };
 

@@ -95,6 +95,11 @@ class PhysicsScene : public Subsystem {
                            uint32_t layerMask = kDefaultRaycastLayers,
                            const GameObject* ignore = nullptr, int maxSlides = 4,
                            float skin = 0.01f);
+    // Between BeginQueryBatch and EndQueryBatch the queries skip taking in the scene's changes
+    // (which costs a look at every collider): colliders moved inside the batch are seen where
+    // they stood at its start. For many queries in a row, as when a crowd sweeps its moves.
+    void BeginQueryBatch();
+    void EndQueryBatch() { batch_ = false; }
     // Stops (or lets again) the two colliders collide and trigger each other, for good.
     void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
     bool IsIgnoringCollision(const Collider& a, const Collider& b) const;
@@ -143,6 +148,7 @@ class PhysicsScene : public Subsystem {
                                     const GameObject* ignore);
     std::unique_ptr<Impl> impl_;
     glm::vec3 gravity_{0, -9.81f, 0};
+    bool batch_ = false;
 };
 
 // Registers the collider and rigid body types under their class names.

@@ -189,7 +189,7 @@ std::optional<RaycastHit> PhysicsScene::CapsuleCast(glm::vec3 point1, glm::vec3 
                                                     float maxDistance, uint32_t layerMask,
                                                     const GameObject* ignore) {
     world().CheckThread();
-    impl_->Sync();
+    if (!batch_) impl_->Sync();
     return Sweep(point1, point2, radius, direction, maxDistance, layerMask, ignore);
 }
 
@@ -231,6 +231,12 @@ std::optional<RaycastHit> PhysicsScene::Sweep(glm::vec3 point1, glm::vec3 point2
     return hit;
 }
 
+void PhysicsScene::BeginQueryBatch() {
+    world().CheckThread();
+    impl_->Sync();
+    batch_ = true;
+}
+
 glm::vec3 PhysicsScene::SlideCapsule(glm::vec3 point1, glm::vec3 point2, float radius,
                                      glm::vec3 motion, uint32_t layerMask, const GameObject* ignore,
                                      int maxSlides, float skin) {
@@ -239,7 +245,7 @@ glm::vec3 PhysicsScene::SlideCapsule(glm::vec3 point1, glm::vec3 point2, float r
         world().log().Write("physics: refused a capsule slide with a non-finite motion");
         return glm::vec3(0);
     }
-    impl_->Sync();
+    if (!batch_) impl_->Sync();
     skin = std::max(skin, 0.0f);
     glm::vec3 moved(0), left = motion;
     for (int i = 0; i < maxSlides; ++i) {
