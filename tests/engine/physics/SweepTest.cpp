@@ -149,3 +149,23 @@ TEST(SlideCapsule, ComesToRestInACornerAndLeavesWhereItStarted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CapsuleCast, ABatchSeesTheSceneAsItsStartAndLaterQueriesTheMoves) {
+    PhysicsWorld w;
+    BoxCollider& wall = w.Box("Wall", {5, 0, 0}, glm::vec3(1, 10, 10));
+    w.physics.BeginQueryBatch();
+    wall.transform().SetPosition({3, 0, 0});
+    auto inside = w.physics.CapsuleCast({0, 0, 0}, {0, 0, 0}, 0.5f, {1, 0, 0}, 20);
+    ASSERT_TRUE(inside);
+    EXPECT_NEAR(inside->distance, 4, 0.02f);
+    glm::vec3 slid = w.physics.SlideCapsule({0, 0, 0}, {0, 0, 0}, 0.5f, {6, 0, 0});
+    EXPECT_NEAR(slid.x, 3.99f, 0.02f);
+    w.physics.EndQueryBatch();
+    auto after = w.physics.CapsuleCast({0, 0, 0}, {0, 0, 0}, 0.5f, {1, 0, 0}, 20);
+    ASSERT_TRUE(after);
+    EXPECT_NEAR(after->distance, 2, 0.02f);
+}
+
+}  // namespace
