@@ -22,6 +22,7 @@ namespace app {
 namespace {
 
 constexpr float kFixedFrame = 1.f / 60.f;
+constexpr float kLoadingSeen = 1.f;
 
 class ShotTimer {
   public:
@@ -92,6 +93,8 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
     // Fixed frames and no one watching: a loading screen's frame waits for its worker as long
     // as a real frame would last, so a load spans the frames it would on a screen.
     if (!window) world.Service<engine::SceneLoader>().paceSeconds = kFixedFrame;
+    // Someone at the window sees the loading screen for a moment, however fast the load.
+    if (window) world.Service<engine::SceneLoader>().minimumSeconds = kLoadingSeen;
     engine::FrameClock clock;
     while (!StopSignal()) {
         float dt = kFixedFrame;

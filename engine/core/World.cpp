@@ -486,6 +486,10 @@ void World::Tick(float dt) {
     time_.unscaledDeltaTime = dt;
     dt = std::min(dt, time_.maximumDeltaTime);
     ++time_.frameCount;
+    if (paused_) {
+        TickPaused(dt);
+        return;
+    }
     time_.frameDeltaTime = dt;
     const double frameTime = time_.time + dt;
     time_.time = frameTime;
@@ -527,6 +531,22 @@ void World::Tick(float dt) {
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->EndFrame();
 
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->Render();  // 9
+}
+
+// Game time stands still: the frame is drawn, and only the modules that run over a paused game
+// (input, the ads) take their turns. A scene change asked for now waits for the game to go on.
+void World::TickPaused(float dt) {
+    time_.frameDeltaTime = 0;
+    time_.deltaTime = 0;
+    for (size_t i = 0; i < services_.size(); ++i)
+        if (services_[i]->RunsWhilePaused()) services_[i]->BeginFrame();
+    for (size_t i = 0; i < services_.size(); ++i)
+        if (services_[i]->RunsWhilePaused()) services_[i]->AdvanceFrame(dt);
+    ProcessDestroys();
+    Compact();
+    for (size_t i = 0; i < services_.size(); ++i)
+        if (services_[i]->RunsWhilePaused()) services_[i]->EndFrame();
+    for (size_t i = 0; i < services_.size(); ++i) services_[i]->Render();
 }
 
 void World::Run(double seconds, float dt) {

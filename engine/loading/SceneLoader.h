@@ -3,8 +3,8 @@
 // ChangeScene(name) puts up the screen (a template cloned into a screen canvas that survives
 // the change) and hands the slow work to a worker thread: reading and parsing the scene
 // file, checking it, decoding the sounds, animation clips and models it and its templates
-// name, and reading the navigation mesh shipped with the scene. The main thread meanwhile runs the old
-// scene and the screen as usual. When the worker is done, the objects are built on the main
+// name, and reading the navigation mesh shipped with the scene. The main thread meanwhile runs the
+// old scene and the screen as usual. When the worker is done, the objects are built on the main
 // thread at the end of a frame (the world's scene change, without reading the file again);
 // the new scene's geometry is hashed and, when the shipped mesh belongs to it, that mesh is
 // taken at once; otherwise the worker reads the cache or builds the mesh while the screen
@@ -43,6 +43,10 @@ class SceneLoader : public Subsystem {
     // screen shows for this many frames, then the frame waits for the worker as long as it
     // takes, so a load spans the same frames on every run. 0 leaves the pace to the worker.
     int lockstepFrames = 0;
+    // A person at a screen: the scene's objects are not built before the screen has shown this
+    // long (frame time, so not while a full-screen ad pauses the game), however soon the
+    // worker is done: a screen that flashes for a frame is never seen.
+    float minimumSeconds = 0;
 
     // Starts changing to the scene; false (with a log line) while another change is under way.
     // `screen` is the loading screen's template; none shows no screen.
@@ -68,7 +72,8 @@ class SceneLoader : public Subsystem {
     std::string target_;
     ObjectRef screen_;
     double startedAt_ = 0;
-    int framesShown_ = 0;  // loading frames so far, for the lockstep
+    int framesShown_ = 0;     // loading frames so far, for the lockstep
+    float shownSeconds_ = 0;  // ...and their time, for the minimum
     std::shared_ptr<std::atomic<float>> workerProgress_;
     float mainProgress_ = 0;
     std::future<std::shared_ptr<PreparedScene>> reading_;

@@ -13,9 +13,11 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "LabelOverlap.h"
 #include "app/Autoplay.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
@@ -132,11 +134,29 @@ class WholeRun : public testing::TestWithParam<int> {};
 TEST_P(WholeRun, FromTheMenuThroughTheMissionAndTheBossToTheEndAndBack) {
     const int moveMode = GetParam();
     AmmoWatch ammo;
+    // Every frame, no two labels that show on one canvas may cover each other by more than a
+    // few percent of the smaller one: the first frame where they do is kept.
+    testing_labels::LabelOverlapCheck labels;
+    std::string why;
+    ASSERT_TRUE(labels.Load(DEADGAZE_ASSETS_DIR, &why)) << why;
+    std::optional<testing_labels::Overlap> overlap;
+    double overlapAt = -1;
+    std::string overlapScene;
     Played run = PlayWhole(3, moveMode, [&](Game& g) {
         if (moveMode == 1) ammo(g.Rig());
+        if (overlap) return;
+        overlap = labels.Worst(g.world, 0.04f);
+        if (overlap) {
+            overlapAt = g.world.time().time;
+            overlapScene = g.world.sceneName();
+        }
     });
     if (run.noGl) GTEST_SKIP() << "no GL context here";
     const app::AutoplayResult& r = run.result;
+    EXPECT_FALSE(overlap) << "at " << overlapAt << " s in \"" << overlapScene << "\": \""
+                          << overlap->first << "\" (\"" << overlap->firstText << "\") and \""
+                          << overlap->second << "\" (\"" << overlap->secondText << "\") share "
+                          << int(overlap->share * 100) << " % of the smaller one";
 
     EXPECT_EQ(run.rc, 0);
     EXPECT_EQ(r.faults, 0);
