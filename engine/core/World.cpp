@@ -513,7 +513,8 @@ void World::Tick(float dt) {
     time_.deltaTime = dt;
     RunStarts();  // what a physics step switched on starts before its first frame call
 
-    for (size_t i = 0; i < services_.size(); ++i) services_[i]->BeginFrame();      // 3
+    for (size_t i = 0; i < services_.size(); ++i) services_[i]->BeginFrame();  // 3
+    RunStarts();  // what a click switched on starts before the frame is updated and drawn
     RunPhase(updateList_, &Behaviour::Update, "Update");                           // 4
     sequences_.ResumeDue();                                                        // 5
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->AdvanceFrame(dt);  // 6
@@ -526,6 +527,7 @@ void World::Tick(float dt) {
         std::shared_ptr<const nlohmann::json> file = std::move(pendingFile_);
         pendingFile_ = nullptr;
         BuildScene(name, file.get());
+        RunStarts();  // the new scene is first drawn as its behaviours set it up
     }
     Compact();
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->EndFrame();

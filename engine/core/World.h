@@ -6,12 +6,13 @@
 //   1. Start() of every behaviour that became active since the last frame (once in its life)
 //   2. fixed steps: for each whole fixed step accumulated, FixedUpdate() of every active
 //      behaviour, then the subsystems' physics step and its contact callbacks
-//   3. the subsystems' frame begin (input is latched)
+//   3. the subsystems' frame begin (input is latched, clicks reach their buttons), then Start()
+//      of what that switched on
 //   4. Update() of every active behaviour
 //   5. timed sequences whose wait is over resume
 //   6. the subsystems advance by the frame time (animation, audio, navigation)
 //   7. LateUpdate()
-//   8. deferred destroys; a requested scene change happens here
+//   8. deferred destroys; a requested scene change happens here, and the new scene's Start()
 //   9. the subsystems render, where a renderer is attached
 // Within a phase behaviours run in creation order.
 //

@@ -13,7 +13,6 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,28 +134,27 @@ TEST_P(WholeRun, FromTheMenuThroughTheMissionAndTheBossToTheEndAndBack) {
     const int moveMode = GetParam();
     AmmoWatch ammo;
     // Every frame, no two labels that show on one canvas may cover each other by more than a
-    // few percent of the smaller one: the first frame where they do is kept.
+    // few percent of the smaller one: the first frame where a pair does is kept, each pair once.
     testing_labels::LabelOverlapCheck labels;
     std::string why;
     ASSERT_TRUE(labels.Load(DEADGAZE_ASSETS_DIR, &why)) << why;
-    std::optional<testing_labels::Overlap> overlap;
-    double overlapAt = -1;
-    std::string overlapScene;
+    std::vector<std::string> overlaps;
     Played run = PlayWhole(3, moveMode, [&](Game& g) {
         if (moveMode == 1) ammo(g.Rig());
-        if (overlap) return;
-        overlap = labels.Worst(g.world, 0.04f);
-        if (overlap) {
-            overlapAt = g.world.time().time;
-            overlapScene = g.world.sceneName();
-        }
+        if (overlaps.size() >= 8) return;
+        auto o = labels.Worst(g.world, 0.04f);
+        if (!o) return;
+        std::string line = "\"" + o->first + "\" (\"" + o->firstText + "\") and \"" + o->second +
+                           "\" (\"" + o->secondText + "\")";
+        for (const std::string& seen : overlaps)
+            if (seen.find(line) != std::string::npos) return;
+        overlaps.push_back("at " + std::to_string(g.world.time().time) + " s in \"" +
+                           g.world.sceneName() + "\": " + line + " share " +
+                           std::to_string(int(o->share * 100)) + " % of the smaller one");
     });
     if (run.noGl) GTEST_SKIP() << "no GL context here";
     const app::AutoplayResult& r = run.result;
-    EXPECT_FALSE(overlap) << "at " << overlapAt << " s in \"" << overlapScene << "\": \""
-                          << overlap->first << "\" (\"" << overlap->firstText << "\") and \""
-                          << overlap->second << "\" (\"" << overlap->secondText << "\") share "
-                          << int(overlap->share * 100) << " % of the smaller one";
+    EXPECT_THAT(overlaps, testing::IsEmpty());
 
     EXPECT_EQ(run.rc, 0);
     EXPECT_EQ(r.faults, 0);
