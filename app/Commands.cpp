@@ -40,14 +40,18 @@ const char* kUsage =
     "                 C recentres the view\n"
     "  run --headless --scene NAME --frames N [--dt SECONDS] [--seed S]\n"
     "                 load a scene, run N frames and write its messages to stdout\n"
-    "  autoplay [--seconds N] [--seed S] [--move-mode M] [--shots DIR] [--headless] [--fast]\n"
+    "  autoplay [--seconds N] [--seed S] [--move-mode M] [--bot B] [--shots DIR] [--headless]\n"
+    "           [--fast]\n"
     "                 the bot plays a whole run through the player's inputs, from the menu\n"
     "                 (the pointer) into the level (the head, the gaze, the touch, the stick)\n"
     "                 on the gaze rig (M 1, the default) or the joystick rig (M 2), for at\n"
     "                 most N seconds of game time (default 900), and prints one line:\n"
-    "                 seconds, frames, scene, stage, kills, health, ammunition, pick-ups,\n"
-    "                 explosives, blast, boss, faults, outcome; exit 1 after a scene fault\n"
-    "                 or a failed load\n"
+    "                 seconds, frames, scene, stage, kills, health, lowest health, ammunition,\n"
+    "                 pick-ups, explosives, blast, boss, faults, outcome; exit 1 after a scene\n"
+    "                 fault or a failed load. B \"perfect\" (the default) sees all round and\n"
+    "                 turns at once; B \"human\" plays like a person in a headset: it sees\n"
+    "                 only what is in view, reacts in about 0.3 s, turns at most 180 deg/s\n"
+    "                 and walks at the menu's normal speed\n"
     "  check FILE...  report every fault of scene or template files; exit 1 if any\n"
     "%s"
     "  --help         show this text\n"
@@ -86,6 +90,7 @@ struct Options {
     double shotEvery = 0;
     std::string logFile;
     int moveMode = 1;
+    std::string bot = "perfect";
     std::string bundleUrl;
 };
 
@@ -136,6 +141,10 @@ std::string Parse(const std::vector<std::string>& args, Options* o) {
                    a == "--dt" || a == "--seed" || a == "--move-mode") {
             if (!value(&v)) return a + " needs a value";
             if (std::string problem = ParseValue(a, v, o); !problem.empty()) return problem;
+        } else if (a == "--bot") {
+            if (!value(&v)) return "--bot needs a name";
+            if (!IsBotPolicy(v)) return "--bot: expected perfect or human, got \"" + v + "\"";
+            o->bot = v;
         } else if (a == "--log") {
             if (!value(&o->logFile)) return "--log needs a file";
         } else if (a == "--shots") {
@@ -223,11 +232,11 @@ bool SetUpWorld(engine::World& world, const Options& o, const std::string& scene
     SetUpLog(world.log(), stderr, o.verbose, o.logFile);
     world.assets().SetRoot(FindAssets(o.assets));
     if (!bot || !o.dataDir.empty()) OpenSettings(world, o);
-    // Straight into the level, with no menu to ask: the rig the bot was told, at the fast
-    // walking speed, which is what it picks in the menu.
+    // Straight into the level, with no menu to ask: the rig the bot was told, at the walking
+    // speed it picks in the menu (the perfect bot the fast one, the human bot the normal one).
     if (bot && scene != "start") {
         game::Write(world.settings(), game::keys::MoveMode, o.moveMode);
-        game::Write(world.settings(), game::keys::Speed, 3.f);
+        game::Write(world.settings(), game::keys::Speed, o.bot == "human" ? 2.f : 3.f);
     }
     game::RegisterTypes(world.types());
     game::ConnectEngine(world);
@@ -332,6 +341,7 @@ int Main(const std::vector<std::string>& allArgs) {
         AutoplayOptions bot;
         bot.seconds = a.seconds > 0 ? a.seconds : 900;
         bot.menu.moveMode = a.moveMode;
+        bot.bot = a.bot;
         bot.headless = a.headless;
         bot.fast = a.fast;
         bot.width = a.width;

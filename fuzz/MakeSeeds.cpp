@@ -1,17 +1,31 @@
 // Writes the seeds that the shipped assets do not hold: a navigation cache file, made by the
-// game's own build and writer from a small flat ground.
-//   fuzz_seeds DIR   ->  DIR/navcache/navmesh-*.bin
+// game's own build and writer from a small flat ground, and the more-games bundle packed from
+// its folder of the asset folder.
+//   fuzz_seeds DIR ASSETS  ->  DIR/navcache/navmesh-*.bin, DIR/bundle/moregames.bundle
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "engine/bundles/BundleFile.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshCache.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds DIR ASSETS\n");
         return 2;
+    }
+    {
+        std::string bytes, why;
+        const std::filesystem::path out = std::filesystem::path(argv[1]) / "bundle";
+        if (!engine::PackBundle((std::filesystem::path(argv[2]) / "bundles/moregames").string(),
+                                "moregames", 0, &bytes, &why)) {
+            std::fprintf(stderr, "fuzz_seeds: no bundle: %s\n", why.c_str());
+            return 1;
+        }
+        std::filesystem::create_directories(out);
+        std::ofstream(out / "moregames.bundle", std::ios::binary) << bytes;
     }
     engine::NavGeometry ground;
     const float s = 12;

@@ -8,6 +8,9 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/bundles/BundleFile.h"
+#include "engine/bundles/Bundles.h"
+#include "engine/bundles/Sha256.h"
 #include "engine/core/Json.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/World.h"
@@ -16,6 +19,7 @@
 #include "engine/nav/NavMeshCache.h"
 #include "engine/physics/PhysicsScene.h"
 #include "engine/render/FontAtlas.h"
+#include "engine/render/Material.h"
 #include "engine/render/Model.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/terrain/Terrain.h"
@@ -139,11 +143,90 @@ int ModelFile(const uint8_t* data, size_t size) {
     return 0;
 }
 
+namespace {
+
+// The component types the game lets a downloaded bundle hold: the engine's and the panel's.
+const engine::BundleRules& GameBundleRules() {
+    static const engine::BundleRules rules = [] {
+        engine::World w;
+        engine::Bundles& bundles = w.Service<engine::Bundles>();
+        bundles.AllowComponentType("MoreGames");
+        engine::BundleRules r;
+        r.componentTypes = bundles.allowedTypes();
+        return r;
+    }();
+    return rules;
+}
+
+uint32_t U32(std::string_view b, size_t at) {
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
+           uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+// The same bundle with each entry's hash set to that of the bytes its size takes; false when
+// the header or manifest is too broken to say where the entries lie.
+bool Rehashed(std::string_view bytes, std::string* out) {
+    const size_t header = 16;
+    if (bytes.size() < header) return false;
+    const uint32_t length = U32(bytes, 12);
+    if (length > bytes.size() - header) return false;
+    nlohmann::json manifest;
+    std::string error;
+    if (!engine::ParseJson(bytes.substr(header, length), "fuzz", &manifest, &error) ||
+        !manifest.is_object() || !manifest.contains("entries") || !manifest["entries"].is_array())
+        return false;
+    size_t at = header + length;
+    for (nlohmann::json& e : manifest["entries"]) {
+        if (!e.is_object() || !e.contains("size") || !e["size"].is_number_unsigned()) return false;
+        const uint64_t size = e["size"].get<uint64_t>();
+        if (size > bytes.size() - at) return false;
+        e["sha256"] = engine::Sha256Hex(bytes.substr(at, size_t(size)));
+        at += size_t(size);
+    }
+    const std::string text = manifest.dump();
+    out->assign(bytes.substr(0, 12));
+    for (int k = 0; k < 4; ++k) out->push_back(char(uint8_t(text.size() >> (8 * k))));
+    *out += text;
+    out->append(bytes.substr(header + length));
+    return true;
+}
+
+}  // namespace
+
+int BundleFile(const uint8_t* data, size_t size) {
+    const std::string_view bytes = Text(data, size);
+    engine::BundleContents contents;
+    std::string error;
+    engine::ReadBundle(bytes, GameBundleRules(), &contents, &error);
+    std::string rehashed;
+    if (Rehashed(bytes, &rehashed) &&
+        engine::ReadBundle(rehashed, GameBundleRules(), &contents, &error)) {
+        // What the game then reads of a bundle it took: its templates, as template files.
+        engine::World& w = CheckWorld();
+        for (size_t i = 0; i < contents.manifest.entries.size(); ++i) {
+            const std::string& path = contents.manifest.entries[i].path;
+            nlohmann::json j;
+            if (path.rfind("templates/", 0) == 0 &&
+                engine::ParseJson(contents.data[i], path, &j, &error))
+                engine::CheckJson(path, j, w.types(), w.assets());
+        }
+    }
+    return 0;
+}
+
+int TextureFile(const uint8_t* data, size_t size) {
+    engine::TextureImage image;
+    std::string why;
+    engine::DecodeTexture(Bytes(data, size), &image, &why);
+    return 0;
+}
+
 const std::vector<Target>& Targets() {
     static const std::vector<Target> targets = {
-        {"scene", SceneFile}, {"clip", ClipFile},           {"wav", WavFile},
-        {"ogg", OggFile},     {"heightmap", HeightmapFile}, {"navcache", NavCacheFile},
-        {"font", FontFile},   {"model", ModelFile},
+        {"scene", SceneFile},     {"clip", ClipFile},           {"wav", WavFile},
+        {"ogg", OggFile},         {"heightmap", HeightmapFile}, {"navcache", NavCacheFile},
+        {"font", FontFile},       {"model", ModelFile},         {"bundle", BundleFile},
+        {"texture", TextureFile},
     };
     return targets;
 }

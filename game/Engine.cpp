@@ -3,7 +3,8 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
-#include "engine/loading/LinkButton.h"
+#include "engine/links/LinkButton.h"
+#include "engine/loading/LoadingScreen.h"
 #include "engine/loading/SceneLoader.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavigationSystem.h"
@@ -24,6 +25,7 @@ void RegisterEngineTypes(engine::TypeRegistry& types) {
     engine::RegisterUiTypes(types);
     engine::RegisterRenderTypes(types);
     engine::RegisterLoadingTypes(types);
+    engine::RegisterLinksTypes(types);
 }
 
 void ConnectEngine(engine::World& world) {

@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-300}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scene clip wav ogg heightmap navcache font model)
+[ ${#targets[@]} -eq 0 ] && targets=(scene clip wav ogg heightmap navcache font model bundle texture)
 jobs="${DEADGAZE_FUZZ_JOBS:-2}"
 build=out/build-fuzz
 work=out/fuzz
@@ -43,7 +43,7 @@ seed() {
   return 0
 }
 rm -rf "$work/generated"
-"$build/fuzz/fuzz_seeds" "$work/generated"
+"$build/fuzz/fuzz_seeds" "$work/generated" assets
 seed scene assets/scenes assets/templates
 seed clip assets/clips -name '*.json'
 seed wav assets/sounds
@@ -52,6 +52,8 @@ seed heightmap tests/fixtures/terrain
 seed navcache "$work/generated/navcache" assets/nav
 seed font assets/fonts/DejaVuSans.ttf
 seed model assets/models tests/fixtures/fuzz/model
+seed bundle "$work/generated/bundle"
+seed texture assets/textures/screen.png assets/ui/raindrop.png assets/bundles/moregames/pictures
 find "$work/corpus/clip" -type f ! -name '*.json' -delete
 
 # The longest input each mutates: a little above its largest seed.
@@ -59,7 +61,7 @@ max_len() {
   case "$1" in
     scene) echo 131072 ;; clip) echo 16384 ;; wav) echo 65536 ;; ogg) echo 16384 ;;
     heightmap) echo 4096 ;; navcache) echo 600000 ;; font) echo 800000 ;;
-    model) echo 200000 ;;
+    model) echo 200000 ;; bundle) echo 65536 ;; texture) echo 16384 ;;
   esac
 }
 

@@ -19,14 +19,14 @@ echo "test: package"
 scripts/test-package.sh out/build
 
 # The sanitizer pass leaves out the range of seeds (label "seeds": eight whole runs of the bot,
-# some minutes each under the sanitizers); the plain pass runs it, and one whole run per rig
-# runs in both.
+# some minutes each under the sanitizers) and the human-like bot's runs (label "slow"); the
+# plain pass runs them, and one whole run of the perfect bot per rig runs in both.
 echo "test: sanitizer build"
 scripts/build.sh out/build-asan -DDEADGAZE_WERROR=ON -DDEADGAZE_SANITIZE=ON -DDEADGAZE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir out/build-asan --output-on-failure -j "$jobs" -LE seeds
+  ctest --test-dir out/build-asan --output-on-failure -j "$jobs" -LE "seeds|slow"
 echo "test: fuzzing"
-# Each reader of outside data under libFuzzer for a bounded time, two at once: about two
-# minutes for the seven of them, plus their build.
-DEADGAZE_FUZZ_SEED="${DEADGAZE_FUZZ_SEED:-1}" DEADGAZE_FUZZ_JOBS="${DEADGAZE_FUZZ_JOBS:-2}" scripts/fuzz.sh "${DEADGAZE_FUZZ_SECONDS:-30}"
+# Each reader of outside data under libFuzzer for a bounded time, two at once: two minutes
+# for the ten of them (24 s each), plus their build.
+DEADGAZE_FUZZ_SEED="${DEADGAZE_FUZZ_SEED:-1}" DEADGAZE_FUZZ_JOBS="${DEADGAZE_FUZZ_JOBS:-2}" scripts/fuzz.sh "${DEADGAZE_FUZZ_SECONDS:-24}"
 echo "test: all passed"

@@ -27,6 +27,7 @@ World::World(uint64_t seed)
 }
 
 World::~World() {
+    WriteFaultRepeats(true);
     sequences_.Clear();
     // OnDestroy may make objects; keep going until none are left.
     while (live_ > 0) {
@@ -35,6 +36,7 @@ World::~World() {
         if (live_ >= before) break;
     }
     sequences_.Clear();
+    WriteFaultRepeats(true);  // what the teardown's callbacks counted
     services_.clear();
 }
 
@@ -392,6 +394,10 @@ void World::AddScene(std::string name, std::function<void(World&)> build) {
 }
 
 void World::ClearScene(bool keepSurvivors) {
+    // The repeats counted in the old scene are written before its objects go; the count
+    // starts again in the new one.
+    WriteFaultRepeats(true);
+    faultsSeen_.clear();
     clearing_ = true;
     std::vector<GameObject*> roots;
     for (auto& o : objects_)
@@ -530,6 +536,7 @@ void World::Tick(float dt) {
         RunStarts();  // the new scene is first drawn as its behaviours set it up
     }
     Compact();
+    if (faultsCounting_) WriteFaultRepeats(false);
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->EndFrame();
 
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->Render();  // 9
@@ -588,6 +595,16 @@ Subsystem& World::AddService(std::type_index t, std::unique_ptr<Subsystem> s) {
     return ref;
 }
 
+namespace {
+
+// Frame times add up with a float's error (0.02f is a hair short): a mark 250 frames of 0.02 s
+// later is due.
+bool RepeatDue(double writtenAt, double now) {
+    return now - writtenAt + 1e-6 >= World::kFaultRepeatSeconds;
+}
+
+}  // namespace
+
 void World::ReportFault(const Component* c, std::string_view callback, std::string_view what) {
     ++faults_;
     std::string line = "scene fault: ";
@@ -598,7 +615,54 @@ void World::ReportFault(const Component* c, std::string_view callback, std::stri
     line += callback;
     line += ": ";
     line += what;
-    log_.Write(LogLevel::Fault, line);
+
+    std::string key = line;
+    if (c) {
+        key += '\0';
+        key += std::to_string(c->handle_.index);
+        key += ':';
+        key += std::to_string(c->handle_.generation);
+    }
+    const double now = time_.time;
+    auto [it, first] = faultsSeen_.try_emplace(std::move(key));
+    FaultSeen& seen = it->second;
+    if (first || (seen.unwritten == 0 && RepeatDue(seen.writtenAt, now))) {
+        // New, or back after a quiet while with nothing left to count: written as it is.
+        seen.writtenAt = now;
+        log_.Write(LogLevel::Fault, line);
+        if (first) {
+            seen.line = std::move(line);
+            seen.order = faultsSeenOrder_++;
+            if (faultsSeen_.size() > faultsSeenLimit_) {
+                // Faults whose text changes each time would grow the table without end: drop
+                // the quiet ones; a dropped fault that comes back is only written once more.
+                for (auto q = faultsSeen_.begin(); q != faultsSeen_.end();)
+                    q = q->second.unwritten == 0 && q != it ? faultsSeen_.erase(q) : std::next(q);
+                faultsSeenLimit_ = std::max<size_t>(1024, 2 * faultsSeen_.size());
+            }
+        }
+        return;
+    }
+    if (seen.unwritten++ == 0) ++faultsCounting_;
+}
+
+void World::WriteFaultRepeats(bool all) {
+    if (!faultsCounting_) return;
+    const double now = time_.time;
+    std::vector<FaultSeen*> due;
+    for (auto& [key, seen] : faultsSeen_)
+        if (seen.unwritten > 0 && (all || RepeatDue(seen.writtenAt, now))) due.push_back(&seen);
+    // In the order the faults were first seen, whatever the table's order.
+    std::sort(due.begin(), due.end(),
+              [](const FaultSeen* a, const FaultSeen* b) { return a->order < b->order; });
+    for (FaultSeen* seen : due) {
+        const uint64_t n = seen->unwritten;
+        seen->unwritten = 0;
+        seen->writtenAt = now;
+        --faultsCounting_;
+        log_.Write(LogLevel::Fault, seen->line + " (repeated " + std::to_string(n) +
+                                        (n == 1 ? " time)" : " times)"));
+    }
 }
 
 }  // namespace engine

@@ -176,8 +176,14 @@ class World {
     // "scene fault: <object path>: <Type>.<callback>: <what>" and the frame goes on.
     template <class F>
     void Guard(Component& c, const char* callback, F&& f);
+    // The first occurrence of a fault (the same component, callback and text) is written at
+    // once; its repeats are counted and written as the same line ending in
+    // " (repeated N times)" at most every kFaultRepeatSeconds, and whatever is still counted
+    // when the scene changes or the world goes. So the lines of a fault add up to exactly the
+    // times it happened, and a fault of every frame is a handful of lines, not fifty a second.
     void ReportFault(const Component* c, std::string_view callback, std::string_view what);
-    int faultCount() const { return faults_; }
+    static constexpr double kFaultRepeatSeconds = 5;
+    int faultCount() const { return faults_; }  // every occurrence, written or counted
 
     // Moves on each time a behaviour that overrides a contact call (OnTrigger..., OnCollision...)
     // joins an object, so the physics can look again at who listens.
@@ -211,6 +217,9 @@ class World {
                                         std::equal_to<>>& index,
                      const std::string& key, GameObject& o);
     Subsystem& AddService(std::type_index t, std::unique_ptr<Subsystem> s);
+    // Writes the counted repeats of faults last written kFaultRepeatSeconds ago or more
+    // (every one with `all`).
+    void WriteFaultRepeats(bool all);
 
     Time time_;
     Random random_;
@@ -257,6 +266,17 @@ class World {
     double fixedAccumulator_ = 0;
     bool paused_ = false;
     int faults_ = 0;
+    struct FaultSeen {
+        std::string line;
+        double writtenAt = 0;
+        uint64_t unwritten = 0;  // occurrences since the line was last written
+        uint64_t order = 0;      // when it was first seen
+    };
+    // Keyed by the component's handle and the line; emptied with the scene.
+    std::unordered_map<std::string, FaultSeen> faultsSeen_;
+    size_t faultsCounting_ = 0;      // entries with unwritten repeats
+    size_t faultsSeenLimit_ = 1024;  // entries kept before the quiet ones are dropped
+    uint64_t faultsSeenOrder_ = 0;
     bool clearing_ = false;  // a scene is being torn down: no leaving notices
 };
 

@@ -1,6 +1,7 @@
 #include "engine/loading/LoadingScreen.h"
 
 #include "engine/core/World.h"
+#include "engine/loading/RadialFill.h"
 #include "engine/loading/SceneLoader.h"
 
 namespace engine {
@@ -12,6 +13,11 @@ void LoadingScreen::Describe(Type<LoadingScreen>& t) {
 
 void LoadingScreen::LoadScene(std::string name) {
     world().Service<SceneLoader>().ChangeScene(std::move(name), screen);
+}
+
+void RegisterLoadingTypes(TypeRegistry& types) {
+    types.Add<LoadingScreen>("LoadingScreen");
+    types.Add<RadialFill>("RadialFill");
 }
 
 }  // namespace engine

@@ -20,4 +20,7 @@ class LoadingScreen : public Component {
     void LoadScene(std::string name);
 };
 
+// Registers the loading screen's components (LoadingScreen, RadialFill) with a type registry.
+void RegisterLoadingTypes(TypeRegistry& types);
+
 }  // namespace engine

@@ -130,7 +130,20 @@ SceneLoader::~SceneLoader() {
     // The futures wait for their worker here, before the asset folder they read goes.
     if (reading_.valid()) reading_.wait();
     if (navigating_.valid()) navigating_.wait();
+    for (auto& f : staleReading_) f.wait();
+    for (auto& f : staleNavigating_) f.wait();
 }
+
+namespace {
+
+template <class T>
+void DropEnded(std::vector<std::future<T>>& stale) {
+    std::erase_if(stale, [](const std::future<T>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+}
+
+}  // namespace
 
 bool SceneLoader::ChangeScene(std::string name, TemplateRef screenTemplate) {
     if (busy()) {
@@ -171,6 +184,8 @@ void SceneLoader::ShowProgress() {
 }
 
 void SceneLoader::BeginFrame() {
+    if (!staleReading_.empty()) DropEnded(staleReading_);
+    if (!staleNavigating_.empty()) DropEnded(staleNavigating_);
     if (stage_ == Stage::Idle) return;
     shownSeconds_ += world().time().deltaTime;
     if (stage_ == Stage::Reading && shownSeconds_ < minimumSeconds) {
@@ -224,14 +239,14 @@ void SceneLoader::BeginFrame() {
 // The objects are built and awake: now the mesh, from the shipped file when it is this
 // geometry's, else from the worker.
 void SceneLoader::SceneLoaded() {
-    if (stage_ != Stage::Building) return;
-    auto& nav = world().Service<NavigationSystem>();
-    if (world().sceneName() != target_) {  // another change came first: it makes its own mesh
-        nav.ExpectMesh(false);
-        nav.BuildFromScene();
-        Finish("replaced");
+    if (stage_ == Stage::Idle) return;
+    // While the worker reads or makes the mesh, any scene that is built came from elsewhere;
+    // while building, one of another name replaced this change's in the same frame.
+    if (stage_ != Stage::Building || world().sceneName() != target_) {
+        Replaced();
         return;
     }
+    auto& nav = world().Service<NavigationSystem>();
     mainProgress_ = 0.95f;
     NavGeometry geometry;
     if (nav.sceneWantsMesh()) geometry = GatherSceneGeometry(world());
@@ -253,6 +268,16 @@ void SceneLoader::SceneLoaded() {
     stage_ = Stage::Navigating;
     navigating_ = std::async(std::launch::async, PrepareNavMesh, std::move(geometry),
                              nav.buildSettings, std::string(), nav.cacheDir());
+}
+
+void SceneLoader::Replaced() {
+    world().log().Write("loading: \"" + target_ + "\" replaced by \"" + world().sceneName() + "\"");
+    if (reading_.valid()) staleReading_.push_back(std::move(reading_));
+    if (navigating_.valid()) staleNavigating_.push_back(std::move(navigating_));
+    // The navigation's own SceneLoaded comes after this one (and its frame, if not) and makes
+    // the new scene's mesh now that none is expected.
+    world().Service<NavigationSystem>().ExpectMesh(false);
+    Finish("replaced");
 }
 
 void SceneLoader::Finish(const char* how) {

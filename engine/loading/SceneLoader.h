@@ -19,6 +19,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Fields.h"
 #include "engine/core/Ref.h"
@@ -67,6 +68,10 @@ class SceneLoader : public Subsystem {
   private:
     void Finish(const char* how);
     void ShowProgress();
+    // Another scene came while the worker worked for this one (a behaviour changed scene
+    // directly): its result belongs to no scene now and is dropped, and the scene that came
+    // makes its own mesh.
+    void Replaced();
 
     Stage stage_ = Stage::Idle;
     std::string target_;
@@ -79,6 +84,9 @@ class SceneLoader : public Subsystem {
     std::future<std::shared_ptr<PreparedScene>> reading_;
     std::shared_ptr<PreparedScene> prepared_;
     std::future<PreparedNavMesh> navigating_;
+    // Dropped work still running: kept until its worker ends, so that dropping never waits.
+    std::vector<std::future<std::shared_ptr<PreparedScene>>> staleReading_;
+    std::vector<std::future<PreparedNavMesh>> staleNavigating_;
 };
 
 }  // namespace engine

@@ -62,6 +62,8 @@ class Collider : public Component {
 
   private:
     friend class PhysicsScene;
+    friend struct BodyBuild;
+    friend struct Contacts;
     bool isTrigger_ = false;
     ColliderSlot* slot_ = nullptr;
     uint32_t physicsId_ = 0;  // given on first entry; pair exclusions outlive deactivation

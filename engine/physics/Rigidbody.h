@@ -52,6 +52,7 @@ class Rigidbody : public Component {
 
   private:
     friend class PhysicsScene;
+    friend struct BodyBuild;
     struct Push {
         glm::vec3 amount;
         glm::vec3 at;

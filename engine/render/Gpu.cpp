@@ -1,21 +1,17 @@
 #include "engine/render/Gpu.h"
 
-#include <stb_image.h>
-
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "engine/core/Files.h"
-#include "engine/core/PngCheck.h"
+#include "engine/render/Material.h"
 
 namespace engine::render_detail {
 
 namespace {
 
 constexpr size_t kMaxFontBytes = 32u << 20;  // the bundled font is 760 KB
-constexpr size_t kMaxImageBytes = 64u << 20;
-constexpr int kMaxImageSide = 8192;
 
 // Shader bodies stay within what GLSL 3.30 core and GLSL ES 3.00 share; only the version
 // header differs between a desktop and a phone.
@@ -540,30 +536,17 @@ GLuint GpuResources::Texture(const std::string& path, const TextureImage* image,
     if (path.empty()) return white;
     if (auto it = textures.find(path); it != textures.end()) return it->second.id;
     if (image) return Upload(path, image->rgba.data(), image->width, image->height);
-    int w = 0, h = 0, n = 0;
     // A regular file only, its size read from its header before any pixel is decoded.
     std::string bytes, reason;
-    stbi_uc* pixels = nullptr;
-    if (ReadRegularFile(path, kMaxImageBytes, &bytes, &reason) == FileRead::Ok) {
-        const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-        const int size = int(bytes.size());
-        if (const char* problem = PngProblem(std::span(data, bytes.size())))
-            reason = problem;
-        else if (!stbi_info_from_memory(data, size, &w, &h, &n))
-            reason = stbi_failure_reason() ? stbi_failure_reason() : "not an image";
-        else if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
-            reason = "larger than " + std::to_string(kMaxImageSide) + " pixels a side";
-        else if (!(pixels = stbi_load_from_memory(data, size, &w, &h, &n, 4)))
-            reason = stbi_failure_reason() ? stbi_failure_reason() : "unknown";
-    }
-    if (!pixels) {
+    TextureImage decoded;
+    if (ReadRegularFile(path, kMaxTextureFileBytes, &bytes, &reason) != FileRead::Ok ||
+        !DecodeTexture(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                       &decoded, &reason)) {
         *error = "cannot read image " + path + ": " + reason;
         textures.emplace(path, GpuTexture{white, 1, 1});  // one line per file, not per frame
         return white;
     }
-    GLuint id = Upload(path, pixels, w, h);
-    stbi_image_free(pixels);
-    return id;
+    return Upload(path, decoded.rgba.data(), decoded.width, decoded.height);
 }
 
 GLuint GpuResources::Upload(const std::string& key, const uint8_t* topRowFirst, int w, int h) {

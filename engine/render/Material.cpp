@@ -1,10 +1,35 @@
 #include "engine/render/Material.h"
 
+#include <stb_image.h>
+
 #include <fstream>
 
 #include "engine/core/Json.h"
+#include "engine/core/PngCheck.h"
 
 namespace engine {
+
+bool DecodeTexture(std::span<const uint8_t> bytes, TextureImage* out, std::string* why) {
+    auto fail = [why](std::string reason) {
+        *why = std::move(reason);
+        return false;
+    };
+    if (bytes.size() > kMaxTextureFileBytes) return fail("larger than its limit");
+    const int size = int(bytes.size());
+    int w = 0, h = 0, n = 0;
+    if (const char* problem = PngProblem(bytes)) return fail(problem);
+    if (!stbi_info_from_memory(bytes.data(), size, &w, &h, &n))
+        return fail(stbi_failure_reason() ? stbi_failure_reason() : "not an image");
+    if (w <= 0 || h <= 0 || w > kMaxTextureFileSide || h > kMaxTextureFileSide)
+        return fail("larger than " + std::to_string(kMaxTextureFileSide) + " pixels a side");
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), size, &w, &h, &n, 4);
+    if (!pixels) return fail(stbi_failure_reason() ? stbi_failure_reason() : "unknown");
+    out->width = w;
+    out->height = h;
+    out->rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+    stbi_image_free(pixels);
+    return true;
+}
 
 const char* ShaderKindName(ShaderKind k) {
     switch (k) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,15 @@ struct TextureImage {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
 };
+
+// The largest texture file the renderer reads, and the largest side it decodes.
+inline constexpr size_t kMaxTextureFileBytes = 64u << 20;
+inline constexpr int kMaxTextureFileSide = 8192;
+
+// Decodes a texture file's bytes (PNG or JPEG) as the renderer does: a PNG passes the
+// structure check first, the size comes from the header before any pixel is decoded, and a
+// side over kMaxTextureFileSide is refused. False with the reason in `why` (not null).
+bool DecodeTexture(std::span<const uint8_t> bytes, TextureImage* out, std::string* why);
 
 class Material {
   public:

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <span>
 #include <string_view>
 #include <tuple>
 
@@ -21,15 +20,9 @@
 #include "engine/render/RenderScene.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderTarget.h"
-#include "engine/render/TextLayout.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/EventSystem.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/ImageFill.h"
-#include "engine/ui/RawImage.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/render/internal/CanvasPass.h"
+#include "engine/render/internal/Quads.h"
 #include "engine/ui/Screen.h"
-#include "engine/ui/Text.h"
 #include "engine/xr/XR.h"
 
 #include "engine/terrain/Terrain.h"
@@ -39,6 +32,8 @@ namespace engine {
 using render_detail::BatchVertex;
 using render_detail::GpuResources;
 using render_detail::Program;
+using render_detail::Quad;
+using render_detail::RectQuad;
 
 namespace {
 
@@ -122,56 +117,6 @@ struct Frustum {
     }
 };
 
-// A canvas graphic's depth test, as a material's "_ZTest" number names it: 0 and 8 draw over
-// everything, 1 to 7 compare against the depth already drawn.
-enum class DepthTest { Off, Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual };
-
-DepthTest DepthTestOf(int number) {
-    if (number < 1 || number > 7) return DepthTest::Off;
-    return DepthTest(number);
-}
-
-GLenum DepthFunc(DepthTest test) {
-    switch (test) {
-        case DepthTest::Never:
-            return GL_NEVER;
-        case DepthTest::Less:
-            return GL_LESS;
-        case DepthTest::Equal:
-            return GL_EQUAL;
-        case DepthTest::LessEqual:
-            return GL_LEQUAL;
-        case DepthTest::Greater:
-            return GL_GREATER;
-        case DepthTest::NotEqual:
-            return GL_NOTEQUAL;
-        case DepthTest::GreaterEqual:
-            return GL_GEQUAL;
-        case DepthTest::Off:
-        default:
-            DEADGAZE_ASSERT(false, "a depth comparison for a graphic drawn without one");
-            return GL_ALWAYS;
-    }
-}
-
-void Quad(std::vector<BatchVertex>& v, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d,
-          glm::vec2 uv0, glm::vec2 uv1, Color col) {
-    v.push_back({a.x, a.y, a.z, uv0.x, uv0.y, col.r, col.g, col.b, col.a});
-    v.push_back({b.x, b.y, b.z, uv1.x, uv0.y, col.r, col.g, col.b, col.a});
-    v.push_back({c.x, c.y, c.z, uv1.x, uv1.y, col.r, col.g, col.b, col.a});
-    v.push_back({d.x, d.y, d.z, uv0.x, uv1.y, col.r, col.g, col.b, col.a});
-}
-
-void RectQuad(std::vector<BatchVertex>& v, Rect r, glm::vec2 uv0, glm::vec2 uv1, Color col) {
-    Quad(v, {r.min.x, r.min.y, 0}, {r.max.x, r.min.y, 0}, {r.max.x, r.max.y, 0},
-         {r.min.x, r.max.y, 0}, uv0, uv1, col);
-}
-
-void UiQuadTo(std::vector<BatchVertex>& v, const UiQuad& q, Color col) {
-    for (const UiVertex& c : q)
-        v.push_back({c.position.x, c.position.y, 0, c.uv.x, c.uv.y, col.r, col.g, col.b, col.a});
-}
-
 }  // namespace
 
 struct Renderer::Frame {
@@ -219,8 +164,6 @@ struct Renderer::Scratch {
     std::vector<Look> looks;
     std::vector<size_t> order;
     std::vector<BatchVertex> vertices;
-    std::vector<Canvas*> canvases, roots;
-    std::vector<uint32_t> codes;  // a label's text, decoded
 };
 
 void Renderer::Attach(RenderTarget* target) {
@@ -486,7 +429,10 @@ void Renderer::PoseBodies(Frame& f) {
     }
 }
 
-Renderer::Renderer(World& world) : Subsystem(world), scratch_(std::make_unique<Scratch>()) {}
+Renderer::Renderer(World& world)
+    : Subsystem(world),
+      scratch_(std::make_unique<Scratch>()),
+      canvases_(std::make_unique<render_detail::CanvasPass>()) {}
 
 Renderer::~Renderer() {
     Detach();
@@ -816,102 +762,18 @@ void Renderer::DrawParticles(Frame& f, int eye) {
 }
 
 void Renderer::DrawCanvases(Frame& f, int eye, bool worldSpace) {
-    auto* events = world().FindService<EventSystem>();
-    if (!events) return;
-    Scratch& scratch = *scratch_;
-    std::vector<Canvas*>& roots = scratch.roots;
-    roots.clear();
-    events->Canvases(scratch.canvases);
-    for (Canvas* c : scratch.canvases)
-        if (c->isRootCanvas() && c->isActiveAndEnabled() &&
-            (c->renderMode == RenderMode::WorldSpace) == worldSpace)
-            roots.push_back(c);
-    if (roots.empty()) return;
-    // By sorting order, ties in enabling order (an insertion sort: a few canvases, no buffer).
-    for (size_t i = 1; i < roots.size(); ++i)
-        for (size_t k = i; k > 0 && roots[k]->sortingOrder < roots[k - 1]->sortingOrder; --k)
-            std::swap(roots[k], roots[k - 1]);
-
-    GpuResources& g = *f.g;
-    Program& p = g.batch;
-    glUseProgram(p.id);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-
-    // Screen canvases: pixels straight onto the view in mono; in stereo a head-locked plane
-    // canvasDepth ahead, as wide as most of the eye's view.
-    glm::mat4 screenMvp = glm::ortho(0.f, f.screen.x, 0.f, f.screen.y, -1.f, 1.f);
-    if (!worldSpace && f.stereo) {
-        float planeW = 2.f * canvasDepth * f.tanHalfV * f.aspect * 0.9f;
-        float k = planeW / f.screen.x;
-        glm::mat4 place = f.head * glm::translate(glm::mat4(1.f), {0, 0, canvasDepth}) *
-                          glm::scale(glm::mat4(1.f), {k, k, 1}) *
-                          glm::translate(glm::mat4(1.f), {-f.screen.x / 2, -f.screen.y / 2, 0});
-        screenMvp = f.viewProj[eye] * place;
-    }
-
-    std::string why;
-    auto drawElement = [&](GameObject& o, auto& self) -> void {
-        if (!o.activeInHierarchy()) return;
-        glm::mat4 mvp = worldSpace ? f.viewProj[eye] * o.transform().localToWorld() : screenMvp;
-        Rect rect = worldSpace ? LocalRectOf(o) : ScreenRectOf(o);
-        for (auto& comp : o.components()) {
-            auto* gr = dynamic_cast<Graphic*>(comp.get());
-            if (!gr || !gr->enabled()) continue;
-            Color col = gr->drawColor();
-            if (col.a <= 0) continue;
-            int depthNumber = worldSpace ? 4 : 8;
-            if (gr->material) depthNumber = gr->material->GetInt(kUiDepthTestProperty, depthNumber);
-            const DepthTest depthTest = DepthTestOf(depthNumber);
-            if (depthTest == DepthTest::Off) {
-                glDisable(GL_DEPTH_TEST);
-            } else {
-                glEnable(GL_DEPTH_TEST);
-                glDepthFunc(DepthFunc(depthTest));
-            }
-            glUniformMatrix4fv(p.U("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp));
-            std::vector<BatchVertex>& v = scratch.vertices;
-            v.clear();
-            if (auto* img = dynamic_cast<Image*>(gr)) {
-                glUniform1i(p.U("uMode"), 0);
-                glBindTexture(GL_TEXTURE_2D, g.Texture(img->sprite.path, &why));
-                for (const UiQuad& q : LayOutImage(*img, rect)) UiQuadTo(v, q, col);
-            } else if (auto* raw = dynamic_cast<RawImage*>(gr)) {
-                glUniform1i(p.U("uMode"), 0);
-                glBindTexture(GL_TEXTURE_2D, g.Texture(raw->texture.path, &why));
-                glm::vec4 u = raw->uvRect;
-                RectQuad(v, rect, {u.x, u.y}, {u.x + u.z, u.y + u.w}, col);
-            } else if (auto* text = dynamic_cast<Text*>(gr)) {
-                std::string full, fontWhy;
-                if (!g.font.tried) {
-                    if (!world().assets().Resolve(UiFont::kPath, &full, &fontWhy) ||
-                        !g.LoadFont(full, &fontWhy))
-                        world().log().Write("text: " + fontWhy + "; labels are not drawn");
-                }
-                if (!g.font.ok || text->text.empty()) continue;
-                glUniform1i(p.U("uMode"), 1);
-                glBindTexture(GL_TEXTURE_2D, g.font.texture);
-                DecodeUtf8(text->text, scratch.codes);
-                LayOutText(g.font.atlas, render_detail::Font::kPixelHeight, scratch.codes,
-                           text->fontSize, text->alignment, rect, [&](const PlacedGlyph& q) {
-                               Quad(v, {q.min.x, q.min.y, 0}, {q.max.x, q.min.y, 0},
-                                    {q.max.x, q.max.y, 0}, {q.min.x, q.max.y, 0}, q.uv0, q.uv1,
-                                    col);
-                           });
-            }
-            if (v.empty()) continue;
-            g.DrawQuads(v);
-            Count(eye, int64_t(v.size() / 2));
-        }
-        for (Transform* child : o.transform().children()) self(child->gameObject(), self);
-    };
-    for (Canvas* c : roots) drawElement(c->gameObject(), drawElement);
-    if (!why.empty() && why != lastError_) world().log().Write(lastError_ = why);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
+    render_detail::CanvasView view;
+    view.g = f.g;
+    view.viewProj = f.viewProj[eye];
+    view.head = f.head;
+    view.screen = f.screen;
+    view.stereo = f.stereo;
+    view.aspect = f.aspect;
+    view.tanHalfV = f.tanHalfV;
+    view.canvasDepth = canvasDepth;
+    const render_detail::PassCount n = canvases_->Draw(world(), view, worldSpace, lastError_);
+    stats_.drawCalls[eye] += int(n.calls);
+    stats_.triangles[eye] += n.triangles;
 }
 
 void Renderer::DrawReticle(Frame& f, int eye) {

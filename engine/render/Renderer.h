@@ -18,6 +18,10 @@
 
 namespace engine {
 
+namespace render_detail {
+class CanvasPass;
+}  // namespace render_detail
+
 class RenderTarget;
 class Camera;
 class Terrain;
@@ -88,6 +92,7 @@ class Renderer : public Subsystem {
     uint32_t terrainVersion_ = 0;
     std::vector<std::shared_ptr<Mesh>> terrainChunks_;
     std::unique_ptr<Scratch> scratch_;
+    std::unique_ptr<render_detail::CanvasPass> canvases_;  // the user interface's pass
 };
 
 }  // namespace engine

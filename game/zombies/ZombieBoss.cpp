@@ -12,6 +12,9 @@
 namespace game {
 
 void ZombieLogic::BossStep(float dt) {
+    // A dead boss lies in "Death01" with its agent at speed 0: neither the approach nor the
+    // slam may bring it back to its feet, nor roar, step or shake the camera.
+    if (Dead) return;
     // The chase, which notes the player's death for the others, never runs for a boss that
     // stands and slams: the boss looks at the rig's health itself.
     if (ActivePlayer) {
@@ -21,7 +24,7 @@ void ZombieLogic::BossStep(float dt) {
     }
     if (!Stopped)
         BossApproach(dt);
-    else if (!Dead)
+    else
         BossSlam(dt);
 }
 

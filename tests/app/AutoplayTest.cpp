@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "LabelOverlap.h"
+#include "WholeRun.h"
 #include "app/Autoplay.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
@@ -34,6 +35,7 @@
 #include "game/Types.h"
 #include "game/level/StageManager.h"
 #include "game/player/MyShooting.h"
+#include "game/player/PlayerHealth.h"
 #include "game/zombies/ZombieLogic.h"
 
 namespace {
@@ -41,29 +43,11 @@ namespace {
 using ::testing::Contains;
 using ::testing::EndsWith;
 using ::testing::Not;
+using wholerun::Game;
+using wholerun::Played;
+using wholerun::PlayWhole;
 
 constexpr float kFrame = 1.f / 60.f;
-
-// A world set up as the executable sets one up, with an empty settings store, at a scene.
-struct Game {
-    engine::World world;
-    bool loaded = false;
-
-    Game(uint64_t seed, const char* scene) : world(seed) {
-        engine::SelectNullAudioDriver();
-        world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
-        game::RegisterTypes(world.types());
-        game::ConnectEngine(world);
-        world.Service<engine::NavigationSystem>().SetCacheDir("");  // the shipped mesh only
-        // The renderer's scene look is read when a scene loads: have it there before.
-        world.Service<engine::RenderSettings>();
-        loaded = world.LoadSceneNow(scene);
-    }
-    engine::GameObject* Rig() {
-        engine::GameObject* o = world.Find("StageManager");
-        return o ? o->RequireComponent<game::StageManager>().ActivePlayer.get() : nullptr;
-    }
-};
 
 float Fill(engine::GameObject& rig, const char* path) {
     return rig.transform().Find(path)->gameObject().RequireComponent<engine::Image>().fillAmount();
@@ -91,40 +75,14 @@ struct AmmoWatch {
     }
 };
 
-// One whole run from the menu, as `deadgaze autoplay --headless --fast` plays it.
-struct Played {
-    app::AutoplayResult result;
-    std::string out;  // what it printed
-    std::vector<std::string> log;
-    int rc = -1;
-    bool noGl = false;
-};
-
-Played PlayWhole(uint64_t seed, int moveMode, const std::function<void(Game&)>& afterFrame = {}) {
-    Game game(seed, "start");
-    Played run;
-    if (!game.loaded) return run;
-    app::AutoplayOptions o;
-    o.headless = o.fast = true;
-    o.width = 1280;  // the menu as laid out for a phone in landscape
-    o.height = 720;
-    o.menu.moveMode = moveMode;
-    if (afterFrame) o.afterFrame = [&](engine::World&) { afterFrame(game); };
-    testing::internal::CaptureStdout();
-    run.rc = app::Autoplay(game.world, o, &run.result);
-    run.out = testing::internal::GetCapturedStdout();
-    run.log = game.world.log().lines();
-    run.noGl = game.world.log().Contains("cannot draw headless");
-    return run;
-}
-
 std::string SummaryOf(const app::AutoplayResult& r) {
     char line[320];
     std::snprintf(line, sizeof line,
                   "autoplay: seconds=%.1f frames=%ld scene=start stage=won kills=%d health=%d "
-                  "bullets=%d magazines=%d pickups=%d explosives=1 blast=1 boss=dead faults=0 "
-                  "outcome=won\n",
-                  r.seconds, r.frames, r.kills, r.health, r.bullets, r.magazines, r.pickups);
+                  "lowest=%d bullets=%d magazines=%d pickups=%d explosives=1 blast=1 boss=dead "
+                  "faults=0 outcome=won\n",
+                  r.seconds, r.frames, r.kills, r.health, r.lowest, r.bullets, r.magazines,
+                  r.pickups);
     return line;
 }
 
@@ -183,6 +141,9 @@ TEST_P(WholeRun, FromTheMenuThroughTheMissionAndTheBossToTheEndAndBack) {
     EXPECT_GE(r.kills, 10);
     EXPECT_GE(r.pickups, 1);
     EXPECT_GT(r.health, 0);
+    // The lowest health of the run lies between nothing and what the player starts with.
+    EXPECT_GT(r.lowest, 0);
+    EXPECT_LE(r.lowest, std::min(r.health, game::PlayerHealth::kStartHealth));
     if (moveMode == 1) {
         EXPECT_THAT(run.log, Contains("Auto Movement clicked !!!!!!!!!!!!"));
         // The bars follow the gun in every frame, through shots and reloads.

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <random>
 
+#include "engine/bundles/BundleFile.h"
 #include "fuzz/Targets.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +47,10 @@ std::vector<fs::path> Seeds(const std::string& target) {
     if (target == "font") where = {{assets / "fonts", ".ttf"}};
     if (target == "navcache") where = {{assets / "nav", ".navmesh"}};
     if (target == "model") where = {{assets / "models", ".glb"}};
+    if (target == "texture")
+        where = {{assets / "textures", ".png"},
+                 {assets / "ui", ".png"},
+                 {assets / "bundles/moregames/pictures", ".png"}};
     where.push_back({fixtures / "fuzz" / target, ""});
     std::vector<fs::path> files;
     for (auto& [dir, ext] : where) {
@@ -56,6 +61,16 @@ std::vector<fs::path> Seeds(const std::string& target) {
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// Seeds made rather than found, as scripts/fuzz.sh has fuzz_seeds make them: the more-games
+// bundle packed from its folder.
+std::vector<std::string> MadeSeeds(const std::string& target) {
+    if (target != "bundle") return {};
+    std::string bytes, why;
+    const fs::path folder = fs::path(DEADGAZE_ASSETS_DIR) / "bundles/moregames";
+    EXPECT_TRUE(engine::PackBundle(folder.string(), "moregames", 0, &bytes, &why)) << why;
+    return {bytes};
 }
 
 // Damaged copies: random bytes, a few bytes flipped near the start, cut short.
@@ -80,14 +95,15 @@ class FuzzInputs : public ::testing::TestWithParam<fuzz::Target> {};
 
 TEST_P(FuzzInputs, EveryKeptSeedAndDamagedInputIsReadWithoutFault) {
     const fuzz::Target& t = GetParam();
-    const auto seeds = Seeds(t.name);
+    std::vector<std::pair<std::string, std::string>> seeds;  // where from, bytes
+    for (const fs::path& seed : Seeds(t.name)) seeds.emplace_back(seed.string(), Read(seed));
+    for (std::string& made : MadeSeeds(t.name)) seeds.emplace_back("made", std::move(made));
     if (std::string(t.name) != "navcache") {
         ASSERT_FALSE(seeds.empty()) << "no seeds";
     }
     std::mt19937 random(7);
-    for (const fs::path& seed : seeds) {
-        SCOPED_TRACE(seed.string());
-        const std::string bytes = Read(seed);
+    for (const auto& [from, bytes] : seeds) {
+        SCOPED_TRACE(from);
         EXPECT_EQ(t.entry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
         for (const std::string& d : Damaged(bytes, random))
             EXPECT_EQ(t.entry(reinterpret_cast<const uint8_t*>(d.data()), d.size()), 0);

@@ -243,6 +243,85 @@ TEST(Frame, ASceneFaultIsLoggedWithPathBehaviourAndCallbackAndTheFrameGoesOn) {
     EXPECT_EQ(w.faultCount(), 1);
 }
 
+// Fails in every frame it is told to, with a text of its own.
+struct Flooding : Behaviour {
+    std::string what = "broken";
+    bool failing = true;
+    void Update() override {
+        if (failing) throw SceneFault(what);
+    }
+};
+
+// How many times the log says a fault happened: 1 for the line itself, N for the line
+// followed by " (repeated N times)".
+uint64_t Occurrences(const std::vector<std::string>& lines, const std::string& fault) {
+    uint64_t n = 0;
+    for (const std::string& l : lines) {
+        if (l == fault) {
+            ++n;
+        } else if (l.rfind(fault + " (repeated ", 0) == 0) {
+            n += std::stoull(l.substr(fault.size() + 10));
+        }
+    }
+    return n;
+}
+
+// A fault of every frame is written once, then as a count at most every five seconds; the
+// counts are exact, each component's fault and each text is its own, and what is still
+// counted goes out at a scene change and when the world goes.
+TEST(Frame, ARepeatedFaultIsWrittenOnceAndThenCountedExactly) {
+    std::vector<std::string> lines;
+    int faults = 0;
+    {
+        World w;
+        w.log().SetListener([&](std::string_view l) { lines.emplace_back(l); });
+        w.AddScene("level", [](World& world) {
+            // Two objects of one path: each fault is its own.
+            for (int i = 0; i < 2; ++i) world.CreateObject("Pickup").AddComponent<Flooding>();
+        });
+        w.AddScene("menu", [](World& world) {
+            world.CreateObject("Menu").AddComponent<Flooding>().what = "menu broken";
+        });
+        ASSERT_TRUE(w.LoadSceneNow("level"));
+        const std::string fault = "scene fault: Pickup: Flooding.Update: broken";
+        w.RunFrames(1);
+        EXPECT_EQ(lines.size(), 2u);  // the first of each at once
+        w.RunFrames(599);             // 12 s at 50 frames a second
+        // Two first lines and, for each, a count at 5 s and at 10 s.
+        ASSERT_EQ(lines.size(), 6u);
+        EXPECT_EQ(lines[2], fault + " (repeated 250 times)");
+        EXPECT_EQ(lines[3], lines[2]);
+        EXPECT_EQ(lines[4], fault + " (repeated 250 times)");
+
+        // Another text from the same component is a fault of its own, written at once.
+        for (Flooding* f : w.FindObjectsOfType<Flooding>()) f->what = "worse";
+        w.RunFrames(1);
+        EXPECT_EQ(lines.back(), "scene fault: Pickup: Flooding.Update: worse");
+
+        w.LoadScene("menu");
+        w.RunFrames(1);
+        EXPECT_EQ(Occurrences(lines, fault), 2u * 600);
+        EXPECT_EQ(Occurrences(lines, "scene fault: Pickup: Flooding.Update: worse"), 2u * 2);
+
+        // A fault that stops leaves its count at the next mark, then nothing.
+        w.RunFrames(100);
+        w.FindObjectsOfType<Flooding>()[0]->failing = false;
+        const size_t before = lines.size();
+        w.Run(12);
+        EXPECT_EQ(lines.size(), before + 1);
+        EXPECT_EQ(lines.back(),
+                  "scene fault: Menu: Flooding.Update: menu broken (repeated 99 times)");
+        for (Flooding* f : w.FindObjectsOfType<Flooding>()) f->failing = true;
+        // Back after a quiet while: written again as it is.
+        w.RunFrames(3);
+        faults = w.faultCount();
+        EXPECT_EQ(lines[before + 1], "scene fault: Menu: Flooding.Update: menu broken");
+    }
+    // The world's end wrote the last two.
+    EXPECT_EQ(Occurrences(lines, "scene fault: Menu: Flooding.Update: menu broken"), 103u);
+    EXPECT_EQ(faults, 2 * 600 + 2 * 2 + 103);
+}
+
 struct SceneSwitcher : Behaviour {
     std::string next;
     int* updates = nullptr;  // outside the switcher, which goes with its scene

@@ -11,8 +11,9 @@
 #include <string>
 
 #include "engine/core/World.h"
+#include "engine/links/LinkButton.h"
 #include "engine/links/Links.h"
-#include "engine/loading/LinkButton.h"
+#include "engine/loading/LoadingScreen.h"
 #include "engine/loading/SceneLoader.h"
 #include "engine/nav/NavMeshCache.h"
 #include "engine/nav/NavigationSystem.h"
@@ -77,6 +78,7 @@ struct Loading {
         world.types().Add<engine::Terrain>("Terrain");
         engine::RegisterUiTypes(world.types());
         engine::RegisterLoadingTypes(world.types());
+        engine::RegisterLinksTypes(world.types());
         world.Service<engine::NavigationSystem>().SetCacheDir("");
         world.AddScene("menu", [](engine::World& w) { w.CreateObject("Menu"); });
         world.LoadSceneNow("menu");
@@ -93,6 +95,13 @@ struct Loading {
     // Frames until the loader is idle; false when it never gets there.
     bool RunUntilLoaded(int maxFrames = 2000) {
         for (int i = 0; i < maxFrames && loader().busy(); ++i) world.Tick(kFrame);
+        return !loader().busy();
+    }
+    // Frames until the load is over, however long the worker takes on a busy machine (it may
+    // first have to finish a result that is then dropped); false after a whole minute.
+    bool RunUntilLoadedWaiting() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (loader().busy() && std::chrono::steady_clock::now() < end) world.Tick(kFrame);
         return !loader().busy();
     }
     // The level's mesh, made in a world of its own, written as the shipped file with `key`.
@@ -206,6 +215,47 @@ TEST(SceneLoader, TakesTheShippedMeshOnlyForItsOwnGeometry) {
                                     return s.find("belongs to other geometry") != std::string::npos;
                                 }),
                   rightKey ? 0 : 1);
+    }
+}
+
+// A behaviour may change scene directly while the worker reads the level or makes its mesh:
+// the scene that came stays, with its own navigation; the worker's result is dropped, the
+// level never arrives late and its mesh never lands in the other scene.
+TEST(SceneLoader, ASceneChangeDuringALoadDropsTheStaleResult) {
+    using Stage = engine::SceneLoader::Stage;
+    for (const Stage during : {Stage::Reading, Stage::Navigating}) {
+        SCOPED_TRACE(during == Stage::Reading ? "reading" : "navigating");
+        Loading l;
+        l.world.AddScene("other", [](engine::World& w) { w.CreateObject("Other"); });
+        // Reading: the screen's frames come first, so the change lands while the worker reads.
+        // Navigating: frames that never wait, so the change lands while the mesh is made.
+        l.loader().paceSeconds = 0;
+        if (during == Stage::Reading) l.loader().lockstepFrames = 12;
+        ASSERT_TRUE(l.loader().ChangeScene("level", l.Screen()));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (l.loader().stage() != during && std::chrono::steady_clock::now() < end)
+            l.world.Tick(kFrame);
+        ASSERT_EQ(l.loader().stage(), during);
+        l.world.LoadScene("other");  // as the level controller's exits do
+        l.world.Tick(kFrame);
+        EXPECT_FALSE(l.loader().busy());
+        EXPECT_THAT(l.world.log().lines(), Contains("loading: \"level\" replaced by \"other\""));
+        l.world.RunFrames(30);
+        l.world.Tick(kFrame);
+        EXPECT_EQ(l.world.sceneName(), "other");
+        EXPECT_NE(l.world.Find("Other"), nullptr);
+        EXPECT_EQ(l.world.Find("Arrived"), nullptr);
+        EXPECT_EQ(l.world.Find("Screen"), nullptr);
+        auto& nav = l.world.Service<engine::NavigationSystem>();
+        EXPECT_FALSE(nav.waitingForMesh());
+        EXPECT_FALSE(nav.mesh().ready()) << "the level's mesh in a scene without ground";
+        EXPECT_THAT(l.world.log().lines(),
+                    ::testing::Not(Contains(HasSubstr("loading: \"level\" done"))));
+        // The next change goes ahead.
+        ASSERT_TRUE(l.loader().ChangeScene("level"));
+        ASSERT_TRUE(l.RunUntilLoadedWaiting());
+        EXPECT_EQ(l.world.sceneName(), "level");
+        EXPECT_TRUE(nav.mesh().ready());
     }
 }
 

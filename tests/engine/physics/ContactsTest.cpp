@@ -2,6 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "PhysicsWorld.h"
 
 using namespace engine;
@@ -79,6 +83,73 @@ TEST(Triggers, DeactivatingEndsWithAnExitDestroyingEndsSilently) {
     a.SetEnabled(false);
     w.Steps(1);
     EXPECT_THAT(zoneHears.Take(), ElementsAre("exit A"));
+}
+
+// A rig of two colliders (a solid body and a trigger kick volume) on one kinematic body,
+// heard by one behaviour on its root, reaching a pick-up: the rig's behaviour takes the
+// pick-up on the first call it hears, and taking it switches the pick-up off.
+struct Taker : Behaviour {
+    std::function<void(Collider&)> take;
+    bool onStay = false, taken = false;
+    std::vector<std::string> events;
+    void Hear(const char* what, Collider& o, bool takes) {
+        events.push_back(what + (" " + o.gameObject().name()));
+        if (takes && !taken) taken = true, take(o);
+    }
+    void OnTriggerEnter(Collider& o) override { Hear("enter", o, !onStay); }
+    void OnTriggerStay(Collider& o) override { Hear("stay", o, onStay); }
+    void OnTriggerExit(Collider& o) override { Hear("exit", o, false); }
+};
+
+TEST(Triggers, APairSwitchedOffByAnEarlierCallHearsNothingMoreFromThatStep) {
+    struct Case {
+        const char* name;
+        bool onStay;
+        std::function<void(World&, Collider&)> take;
+        std::vector<std::string> thatStep, nextStep;  // what the rig hears
+    };
+    const auto off = [](World&, Collider& c) { c.SetEnabled(false); };
+    const auto hide = [](World&, Collider& c) { c.gameObject().SetActive(false); };
+    const auto destroy = [](World& w, Collider& c) { w.DestroyImmediate(c.gameObject()); };
+    const std::vector<std::string> oneExit{"exit PickUp"}, twoExits{"exit PickUp", "exit PickUp"};
+    const Case cases[] = {
+        {"collider off on enter", false, off, {"enter PickUp"}, oneExit},
+        {"object off on enter", false, hide, {"enter PickUp"}, oneExit},
+        {"destroyed on enter", false, destroy, {"enter PickUp"}, {}},
+        // Both enters were heard a step before, so both pairs exit.
+        {"collider off on stay", true, off, {"stay PickUp"}, twoExits},
+        {"object off on stay", true, hide, {"stay PickUp"}, twoExits},
+        {"destroyed on stay", true, destroy, {"stay PickUp"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld w;
+        w.Box("PickUp", {0, 0, 0}, glm::vec3(1), true);
+        GameObject& rig = w.world.CreateObject("Rig");
+        rig.transform().SetPosition({10, 0, 0});
+        rig.AddComponent<Rigidbody>().isKinematic = true;
+        Taker& taker = rig.AddComponent<Taker>();
+        taker.onStay = c.onStay;
+        taker.take = [&](Collider& o) { c.take(w.world, o); };
+        rig.AddComponent<CapsuleCollider>().height = 2;
+        GameObject& kick = w.world.CreateObject("Kick", &rig.transform());
+        kick.AddComponent<SphereCollider>().SetTrigger(true);
+        w.Steps(1);
+        rig.transform().SetPosition({0, 0, 0});
+        w.Steps(1);
+        if (c.onStay) {
+            EXPECT_THAT(taker.events, ElementsAre("enter PickUp", "enter PickUp"));
+            taker.events.clear();
+            w.Steps(1);
+        }
+        EXPECT_EQ(taker.events, c.thatStep);
+        taker.events.clear();
+        w.Steps(1);
+        EXPECT_EQ(taker.events, c.nextStep);
+        taker.events.clear();
+        w.Steps(1);
+        EXPECT_THAT(taker.events, IsEmpty());
+    }
 }
 
 TEST(Triggers, FixedGeometryNeverMeetsFixedGeometry) {

@@ -113,6 +113,41 @@ struct ShotWorld {
     }
 };
 
+// A helicopter with no projectile template, or with one launch point, fails in every frame
+// once it draws or shoots: a handful of lines that still count every failure.
+TEST(CopterLogic, AMisbuiltHelicopterIsLoggedOnceAndThenCounted) {
+    struct Case {
+        const char* name;
+        int templates, launchPoints;
+        const char* fault;
+    };
+    for (const Case& c : {Case{"no template", 0, 2, "Bullets holds no projectile template"},
+                          Case{"one launch point", 1, 1, "Spawners needs two launch points"}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines;
+        int faults = 0;
+        const std::string line = std::string("scene fault: Copter: CopterLogic.Update: ") + c.fault;
+        {
+            CopterWorld cw(7, c.templates);
+            cw.copter.Spawners.resize(size_t(c.launchPoints));
+            cw.w.log().SetListener([&](std::string_view l) { lines.emplace_back(l); });
+            cw.w.Run(30);
+            faults = cw.w.faultCount();
+            EXPECT_GT(faults, 30 * 50 / 2);
+        }
+        // The world's end wrote what was still counted.
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], line);
+        uint64_t told = 0;
+        for (const std::string& l : lines) {
+            ASSERT_EQ(l.rfind(line, 0), 0u) << l;
+            told += l == line ? 1 : std::stoull(l.substr(line.size() + 11));
+        }
+        EXPECT_EQ(told, uint64_t(faults));
+        EXPECT_LE(lines.size(), 8u);  // the first, one every five seconds, the last count
+    }
+}
+
 TEST(CopterBulletsExplosions, FliesStraightAndIsGoneAfterFourSeconds1200UnitsOut) {
     ShotWorld s;
     engine::ObjectRef shot(&s.shot);

@@ -98,4 +98,30 @@ TEST(PowerUp, GlowsOnlyNearerThan300Units) {
     EXPECT_FALSE(light.activeSelf());
 }
 
+// A pick-up whose start failed (it has no light) fails again in every frame after; the log
+// holds its start's line, the frame's first line and a count every five seconds, and the
+// lines add up to every time it failed.
+TEST(PowerUp, APickUpWhoseStartFailedIsLoggedOnceAndThenCounted) {
+    PickUpWorld w;
+    engine::GameObject& o = w.world.CreateObject("PickUp");
+    for (const char* model : {"ammo", "health"}) {
+        engine::GameObject& m = w.world.CreateObject(model, &o.transform());
+        w.world.CreateObject("Particle System", &m.transform());
+    }
+    o.AddComponent<game::PowerUp>();
+    const size_t before = w.log().lines().size();
+    const int faultsBefore = w.world.faultCount();
+    w.world.Run(12);
+    std::vector<std::string> lines(w.log().lines().begin() + long(before), w.log().lines().end());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0],
+              "scene fault: PickUp: PowerUp.Start: no child \"ETF_M_Eternal Light\" under "
+              "\"PickUp\"");
+    const std::string late = "scene fault: PickUp: PowerUp.LateUpdate: ";
+    ASSERT_EQ(lines[1].rfind(late, 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], lines[1] + " (repeated 250 times)");
+    EXPECT_EQ(lines[3], lines[1] + " (repeated 250 times)");
+    EXPECT_EQ(w.world.faultCount() - faultsBefore, 1 + 600);  // 99 still counted
+}
+
 }  // namespace

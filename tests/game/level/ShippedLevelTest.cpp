@@ -70,7 +70,7 @@ TEST(ShippedLevel, PickUpsExplosivesAndTheBaseEntranceWorkFromTheRig) {
     engine::ObjectRef pickUp(&level.Named("Health1"));
     level.StandAt(pickUp->transform().position());
     EXPECT_FALSE(pickUp);
-    EXPECT_GE(health.healthCount, 60);  // 65, less any blow on the way
+    EXPECT_EQ(health.healthCount, 65);  // one pick-up, however many of the rig's colliders reach it
 
     engine::ObjectRef decoy(&level.Named("GasCan"));
     level.StandAt(decoy->transform().position());

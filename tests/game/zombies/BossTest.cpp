@@ -184,6 +184,46 @@ TEST(Boss, TenthHitKillsAndTheEndGameMessageHoldsUntilTheBodyGoes) {
     EXPECT_GE(last, 250u);
 }
 
+// A boss killed while it walks in or while it stands and slams stays down: it falls in
+// "Death01" and nothing takes over, its agent keeps speed 0, and no footstep, roar, swing or
+// shake follows.
+TEST(Boss, KilledBossStaysDownWhetherWalkingOrSlamming) {
+    for (const bool walking : {true, false}) {
+        SCOPED_TRACE(walking ? "walking" : "slamming");
+        ZombieWorld w;
+        engine::GameObject& far = w.world.CreateObject("Far");
+        far.transform().SetPosition({2000, 0, 0});
+        Boss b = AddBoss(w, [&](Zombie& z) {
+            if (!walking) return;
+            z.logic->target = {&far};
+            z.logic->free = true;
+            z.logic->RandomMoves = false;
+        });
+        // Walking, it is between two footsteps; slamming, the roar is a second away.
+        w.world.Run(walking ? 2.0 : 4.0, kFrame);
+        ASSERT_EQ(b.z.logic->Stopped, !walking);
+        const size_t ran = w.world.log().Count("this should run");
+        const size_t heard = w.sounds.size();
+        b.z.logic->life = 0;
+        w.world.Tick(kFrame);
+        ASSERT_TRUE(b.z.logic->Dead);
+        EXPECT_TRUE(b.z.anim->IsPlaying("Death01"));
+        const size_t cries = w.sounds.size();
+        EXPECT_EQ(cries, heard + 1) << "the death cry alone";
+        Timeline t;
+        Follow(w, b.z, w.world.time().time + 3.5, &t);
+        EXPECT_TRUE(t.roars.empty());
+        EXPECT_TRUE(t.shakes.empty());
+        EXPECT_EQ(w.sounds.size(), cries);
+        EXPECT_EQ(w.world.log().Count("this should run"), ran);
+        EXPECT_FLOAT_EQ(b.z.agent->speed, 0);
+        // Nothing took over from the fall.
+        EXPECT_FALSE(b.z.anim->IsPlaying("WalkAxe"));
+        EXPECT_FALSE(b.z.anim->IsPlaying("AttackAxe"));
+        EXPECT_FALSE(b.z.anim->IsPlaying("Idle2"));
+    }
+}
+
 // A panel the player closed before the boss came is found through the level controller and
 // opened again with the message, so that the message shows.
 TEST(Boss, EndGameOpensAClosedObjectivesPanel) {

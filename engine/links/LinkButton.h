@@ -17,7 +17,7 @@ class LinkButton : public Component {
     void Open();
 };
 
-// Registers the loading screen's components with a type registry.
-void RegisterLoadingTypes(TypeRegistry& types);
+// Registers the links' components (LinkButton) with a type registry.
+void RegisterLinksTypes(TypeRegistry& types);
 
 }  // namespace engine

@@ -1,9 +1,7 @@
-#include "engine/loading/LinkButton.h"
+#include "engine/links/LinkButton.h"
 
 #include "engine/core/World.h"
 #include "engine/links/Links.h"
-#include "engine/loading/LoadingScreen.h"
-#include "engine/loading/RadialFill.h"
 
 namespace engine {
 
@@ -16,9 +14,7 @@ void LinkButton::Open() {
     world().Service<Links>().Open(url);
 }
 
-void RegisterLoadingTypes(TypeRegistry& types) {
-    types.Add<LoadingScreen>("LoadingScreen");
-    types.Add<RadialFill>("RadialFill");
+void RegisterLinksTypes(TypeRegistry& types) {
     types.Add<LinkButton>("LinkButton");
 }
 
