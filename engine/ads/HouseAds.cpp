@@ -165,7 +165,8 @@ void HouseAds::ShowPanel(Entry& e, const Ad& ad) {
     // The panel is a ray-cast target, so the touch that closes it reaches no button below.
     GameObject& panel = world_.CreateObject("Panel", &root.transform());
     Stretch(panel, {0, 0}, {1, 1});
-    panel.AddComponent<Image>().color = {0.04f, 0.04f, 0.05f, 0.97f};
+    panel.AddComponent<Image>().color = {0.04f, 0.04f, 0.05f,
+                                         1.f};  // opaque, as the network's full-screen view
     Text& title = Label(panel, world_, "Title", "DEADGAZE", 56, {0.1f, 0.55f}, {0.9f, 0.85f});
     title.color = {0.85f, 0.15f, 0.12f, 1.f};
     // The copy fits every showing: before the first game as well as after a fall.
