@@ -27,6 +27,9 @@ int Autoplay(engine::World& world, const AutoplayOptions& options, AutoplayResul
     p.seconds = options.seconds;
     p.shotsDir = options.shotsDir;
     p.shotEvery = options.shotEvery;
+    p.record = options.record;
+    p.recording = options.recording;
+    p.recording.bot = options.bot;
     p.beforeFrame = [&bot](engine::World& w) { bot.BeforeFrame(w); };
     if (!options.shotsDir.empty()) p.shotName = [&bot](engine::World&) { return bot.ShotWanted(); };
     p.done = [&bot, &options](engine::World& w) {

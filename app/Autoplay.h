@@ -7,6 +7,7 @@
 
 #include "app/bot/Bot.h"
 #include "app/bot/Result.h"
+#include "engine/replay/Recording.h"
 
 namespace engine {
 class World;
@@ -25,6 +26,8 @@ struct AutoplayOptions {
     MenuChoices menu;
     std::string bot = "perfect";                     // the bot's policy: "perfect" or "human"
     std::function<void(engine::World&)> afterFrame;  // tests look at each frame here
+    std::string record;                              // record the run into this file
+    engine::RecordingHeader recording;               // ...with this header
 };
 
 // Plays the world's loaded scene with the bot for at most options.seconds and prints the

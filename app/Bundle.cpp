@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "engine/bundles/BundleFile.h"
 #include "engine/bundles/BundleServer.h"
 #include "engine/bundles/Bundles.h"
 #include "engine/bundles/HttpGet.h"
+#include "engine/core/Files.h"
 #include "engine/core/World.h"
 
 namespace app {
@@ -60,19 +60,10 @@ int Pack(const std::vector<std::string>& args) {
     }
     std::error_code ec;
     if (out.has_parent_path()) fs::create_directories(out.parent_path(), ec);
-    const std::string aside = out.string() + ".part";
-    {
-        std::ofstream f(aside, std::ios::binary | std::ios::trunc);
-        f.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!f) {
-            std::fprintf(stderr, "deadgaze: cannot write %s\n", aside.c_str());
-            return 1;
-        }
-    }
-    fs::rename(aside, out, ec);
-    if (ec) {
-        std::fprintf(stderr, "deadgaze: cannot write %s: %s\n", out.string().c_str(),
-                     ec.message().c_str());
+    // A fresh file renamed over OUT: a link or FIFO at OUT is replaced, never written through.
+    std::string why;
+    if (!engine::WriteFileReplacing(out.string(), bytes, &why)) {
+        std::fprintf(stderr, "deadgaze: cannot write %s: %s\n", out.string().c_str(), why.c_str());
         return 1;
     }
     std::printf("bundle \"%s\" version %ld: %zu bytes in %s\n", name.c_str(), version, bytes.size(),
@@ -112,7 +103,7 @@ int Serve(const std::vector<std::string>& args) {
     int signal = 0;
     sigwait(&stop, &signal);
     server.Stop();
-    return 0;
+    return 128 + signal;  // stopped by a signal, as every mode says: 130, 143
 }
 
 }  // namespace
@@ -131,8 +122,13 @@ std::vector<std::string> TakeBundleUrl(const std::vector<std::string>& args, std
             rest.push_back(args[i]);
             continue;
         }
-        if (i + 1 >= args.size() || !engine::IsHttpUrl(args[i + 1])) {
+        if (i + 1 >= args.size()) {
             *problem = "--bundle-url needs an http or https URL";
+            return {};
+        }
+        if (!engine::IsHttpUrl(args[i + 1])) {
+            *problem = "--bundle-url needs an http or https URL with a host and no spaces, got \"" +
+                       args[i + 1] + "\"";
             return {};
         }
         *url = args[++i];

@@ -1,8 +1,12 @@
 #include "app/Commands.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -12,13 +16,15 @@
 #include "app/Bundle.h"
 #include "app/LogSetup.h"
 #include "app/Play.h"
+#include "app/Replay.h"
 #include "app/Signals.h"
+#include "engine/Engine.h"
 #include "engine/ads/Ads.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/bundles/Bundles.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/World.h"
 #include "engine/store/SettingsStore.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 #include "game/foundation/SettingsKeys.h"
 
@@ -33,7 +39,7 @@ const char* kUsage =
     "\n"
     "commands:\n"
     "  (none)         play: in a window where there is a display, else the headless demo\n"
-    "  play [--scene NAME] [--size WxH] [--fullscreen] [--headless] [--seconds N]\n"
+    "  play [--scene NAME] [--size WxH] [--fullscreen] [--headless] [--seconds N] [--record F]\n"
     "                 play, from the menu \"start\" unless --scene names another scene; in\n"
     "                 the menu the mouse is the pointer, in the level it turns the head, the\n"
     "                 left button touches the screen, WASD and the arrows are the stick,\n"
@@ -52,6 +58,10 @@ const char* kUsage =
     "                 turns at once; B \"human\" plays like a person in a headset: it sees\n"
     "                 only what is in view, reacts in about 0.3 s, turns at most 180 deg/s\n"
     "                 and walks at the menu's normal speed\n"
+    "  replay FILE [--shots DIR] [--headless] [--until SECONDS]\n"
+    "                 play back a recording made with --record, in a window or headless,\n"
+    "                 with the settings it started with (yours are not touched), and print\n"
+    "                 its closing line; exit 1 for a file that is not a readable recording\n"
     "  check FILE...  report every fault of scene or template files; exit 1 if any\n"
     "%s"
     "  --help         show this text\n"
@@ -66,7 +76,9 @@ const char* kUsage =
     "  --verbose      show the game's own log lines on the console too\n"
     "  --shots DIR    write screenshots (PNG) into DIR\n"
     "  --shot-every S a screenshot every S seconds of game time\n"
-    "  --bundle-url U fetch the more-games bundle from U instead of the configured URL\n";
+    "  --bundle-url U fetch the more-games bundle from U instead of the configured URL\n"
+    "  --record FILE  (play, autoplay) record what the game reads from the player, frame by\n"
+    "                 frame, for `deadgaze replay FILE`; a recorded run fetches no bundle\n";
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "deadgaze: %s (see deadgaze --help)\n", problem.c_str());
@@ -92,6 +104,8 @@ struct Options {
     int moveMode = 1;
     std::string bot = "perfect";
     std::string bundleUrl;
+    std::string record;
+    double until = 0;
 };
 
 // The options that take a number, each read as its own type with its range.
@@ -100,6 +114,7 @@ std::string ParseValue(const std::string& a, const std::string& v, Options* o) {
     // A run of a day of game time at most; the frame time stays well within a float.
     if (a == "--seconds") return ParseSeconds(a, v, 0, 86400, &o->seconds);
     if (a == "--shot-every") return ParseSeconds(a, v, 0.001, 86400, &o->shotEvery);
+    if (a == "--until") return ParseSeconds(a, v, 0, 86400, &o->until);
     if (a == "--dt") return ParseSeconds(a, v, 0.0001, 1, &o->dt);
     if (a == "--frames") {
         uint64_t n = 0;
@@ -138,7 +153,7 @@ std::string Parse(const std::vector<std::string>& args, Options* o) {
         } else if (a == "--verbose") {
             o->verbose = true;
         } else if (a == "--size" || a == "--seconds" || a == "--shot-every" || a == "--frames" ||
-                   a == "--dt" || a == "--seed" || a == "--move-mode") {
+                   a == "--dt" || a == "--seed" || a == "--move-mode" || a == "--until") {
             if (!value(&v)) return a + " needs a value";
             if (std::string problem = ParseValue(a, v, o); !problem.empty()) return problem;
         } else if (a == "--bot") {
@@ -147,6 +162,8 @@ std::string Parse(const std::vector<std::string>& args, Options* o) {
             o->bot = v;
         } else if (a == "--log") {
             if (!value(&o->logFile)) return "--log needs a file";
+        } else if (a == "--record") {
+            if (!value(&o->record)) return "--record needs a file";
         } else if (a == "--shots") {
             if (!value(&o->shotsDir)) return "--shots needs a folder";
         } else if (a == "--scene") {
@@ -177,14 +194,27 @@ void OpenSettings(engine::World& world, const Options& o) {
     world.Service<engine::Ads>().SetDataDir(dir);  // the device's id lives beside the settings
 }
 
+// What is wrong with a path given to check, or "": it is looked at without being opened, so
+// a FIFO or a device is named, never read.
+std::string NotAFileToCheck(const std::string& f) {
+    struct stat st {};
+    if (::stat(f.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR
+                   ? "no such file: " + f
+                   : "cannot read " + f + ": " + std::strerror(errno);
+    if (S_ISREG(st.st_mode)) return "";
+    if (S_ISDIR(st.st_mode)) return f + " is a folder, not a file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return f + " is a device, not a file";
+    if (S_ISFIFO(st.st_mode)) return f + " is a FIFO, not a file";
+    return f + " is not a regular file";
+}
+
 int Check(const Options& o) {
     if (o.files.empty()) return Usage("check needs at least one file");
     engine::World world;
     game::RegisterTypes(world.types());
-    for (auto& f : o.files) {
-        std::error_code ec;
-        if (!fs::is_regular_file(f, ec)) return Usage("no such file: " + f);
-    }
+    for (auto& f : o.files)
+        if (std::string problem = NotAFileToCheck(f); !problem.empty()) return Usage(problem);
     // A file's asset references are read against the asset folder that holds it.
     int faults = 0;
     for (auto& f : o.files) {
@@ -225,11 +255,40 @@ long RunFrames(engine::World& world, long frames, float dt) {
     return done;
 }
 
+// Sets the log up for a mode: a --log that cannot be written (or is no regular file) is a
+// usage problem in every mode, said once; the default log failing is one line on the console
+// and the run goes on without a file.
+bool LogReady(engine::Log& log, std::FILE* console, const Options& o) {
+    std::string problem;
+    if (SetUpLog(log, console, o.verbose, o.logFile, o.logFile.empty() ? nullptr : &problem))
+        return true;
+    if (o.logFile.empty()) return true;
+    Usage(problem);
+    return false;
+}
+
+// The run's own folder for its screenshots, inside `dir`; "" when there is none to be had,
+// with the problem said once (a --shots given is then a usage problem: *usage).
+std::string ShotsFolder(const std::string& dir, bool given, bool* usage) {
+    if (dir.empty()) return "";
+    std::string error;
+    std::string run = MakeRunShotsFolder(dir, &error);
+    if (run.empty()) {
+        if (given)
+            *usage = Usage("--shots: " + error) != 0;
+        else
+            std::fprintf(stderr, "deadgaze: %s; no screenshots this run\n", error.c_str());
+    }
+    return run;
+}
+
 // A world ready to play: the game's types, the assets, the settings store, the log. The bot
-// plays as on a fresh install, keeping no settings, unless --data-dir names a folder.
-bool SetUpWorld(engine::World& world, const Options& o, const std::string& scene,
-                bool bot = false) {
-    SetUpLog(world.log(), stderr, o.verbose, o.logFile);
+// plays as on a fresh install, keeping no settings, unless --data-dir names a folder. 0, or
+// the exit status when it is not: 2 for a usage problem, 1 for a scene that does not load.
+// With `header`, the run is recorded: the header is filled in for it.
+int SetUpWorld(engine::World& world, const Options& o, const std::string& scene, bool bot = false,
+               engine::RecordingHeader* header = nullptr) {
+    if (!LogReady(world.log(), stderr, o)) return 2;
     world.assets().SetRoot(FindAssets(o.assets));
     if (!bot || !o.dataDir.empty()) OpenSettings(world, o);
     // Straight into the level, with no menu to ask: the rig the bot was told, at the walking
@@ -239,29 +298,45 @@ bool SetUpWorld(engine::World& world, const Options& o, const std::string& scene
         game::Write(world.settings(), game::keys::Speed, o.bot == "human" ? 2.f : 3.f);
     }
     game::RegisterTypes(world.types());
-    game::ConnectEngine(world);
+    engine::ConnectEngine(world);
     ApplyBundleUrl(world, o.bundleUrl);
     std::error_code ec;
-    if (!fs::is_regular_file(world.assets().ScenePath(scene), ec)) {
-        Usage("no scene \"" + scene + "\" in " + world.assets().root());
-        return false;
+    if (!fs::is_regular_file(world.assets().ScenePath(scene), ec))
+        return Usage("no scene \"" + scene + "\" in " + world.assets().root());
+    if (header) {
+        // A recorded run depends on no network or cache: the bundle is not fetched.
+        world.Service<engine::Bundles>().SetOffline(true);
+        using Kind = engine::RecordingHeader::Kind;
+        const int rig = bot ? o.moveMode : game::Read(world.settings(), game::keys::MoveMode);
+        *header = HeaderForRun(world, bot ? Kind::Autoplay : Kind::Play, scene, o.seed, rig);
     }
-    return world.LoadSceneNow(scene);
+    if (world.LoadSceneNow(scene)) return 0;
+    if (StopSignal()) world.log().Write("stopped by signal " + std::to_string(StopSignal()));
+    return ExitStatus(1);
 }
 
 int PlayScene(const Options& o, const std::string& scene) {
     engine::World world(o.seed);
-    if (!SetUpWorld(world, o, scene)) return 1;
     PlayOptions p;
+    p.record = o.record;
+    if (int rc = SetUpWorld(world, o, scene, false, o.record.empty() ? nullptr : &p.recording))
+        return rc;
+    bool usage = false;
+    const std::string shots = ShotsFolder(o.shotsDir, true, &usage);
+    if (usage) return 2;
     p.width = o.width;
     p.height = o.height;
     p.fullscreen = o.fullscreen;
     p.headless = o.headless;
     p.fast = o.fast;
     p.seconds = o.seconds;
-    p.shotsDir = o.shotsDir;
+    p.shotsDir = shots;
     p.shotEvery = o.shotEvery;
     int rc = Play(world, p);
+    if (!o.record.empty() && rc != 2) {
+        std::printf("%s\n", PlaySummary(world).c_str());
+        std::fflush(stdout);
+    }
     return ExitStatus(rc ? rc : (world.faultCount() ? 1 : 0));
 }
 
@@ -283,17 +358,19 @@ int RunHeadless(const Options& o) {
     if (o.frames < 0) return Usage("run needs --frames N");
     engine::SelectNullAudioDriver();
     engine::World world(o.seed);
-    if (!SetUpLog(world.log(), stdout, o.verbose, o.logFile) && !o.logFile.empty())
-        return Usage("cannot write the log to " + o.logFile);
+    if (!LogReady(world.log(), stdout, o)) return 2;
     world.assets().SetRoot(FindAssets(o.assets));
     OpenSettings(world, o);
     game::RegisterTypes(world.types());
-    game::ConnectEngine(world);
+    engine::ConnectEngine(world);
     ApplyBundleUrl(world, o.bundleUrl);
     std::error_code ec;
     if (!fs::is_regular_file(world.assets().ScenePath(o.scene), ec))
         return Usage("no scene \"" + o.scene + "\" in " + world.assets().root());
-    if (!world.LoadSceneNow(o.scene)) return 1;
+    if (!world.LoadSceneNow(o.scene)) {
+        if (StopSignal()) world.log().Write("stopped by signal " + std::to_string(StopSignal()));
+        return ExitStatus(1);
+    }
     world.log().Write("scene \"" + o.scene + "\" loaded: " + std::to_string(world.objectCount()) +
                       " objects");
     const long frames = RunFrames(world, o.frames, float(o.dt));
@@ -323,12 +400,28 @@ int Main(const std::vector<std::string>& allArgs) {
         std::printf("deadgaze %s\n", DEADGAZE_VERSION);
         return 0;
     }
+    if (!o.record.empty() && !o.command.empty() && o.command != "play" && o.command != "autoplay")
+        return Usage("--record is for play and autoplay");
+    if (o.until > 0 && o.command != "replay") return Usage("--until is for replay");
     if (o.command == "check") return Check(o);
     if (o.command == "run") {
         if (!o.headless) return Usage("run needs --headless (the window comes with play)");
         return RunHeadless(o);
     }
     if (o.command == "play") return PlayScene(o, DefaultScene(o));
+    if (o.command == "replay") {
+        if (o.files.size() != 1) return Usage("replay needs one recording");
+        ReplayOptions r;
+        r.file = o.files[0];
+        r.assets = o.assets;
+        r.logFile = o.logFile;
+        r.shotsDir = o.shotsDir;
+        r.shotEvery = o.shotEvery;
+        r.until = o.until;
+        r.headless = o.headless;
+        r.verbose = o.verbose;
+        return Replay(r);
+    }
     if (o.command == "autoplay" || o.command.empty()) {
         const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
         if (o.command.empty() && display && !o.headless) return PlayScene(o, DefaultScene(o));
@@ -348,9 +441,16 @@ int Main(const std::vector<std::string>& allArgs) {
         bot.height = a.height;
         bot.shotsDir = a.shotsDir;
         if (a.shotEvery > 0) bot.shotEvery = a.shotEvery;
+        bot.record = a.record;
         if (a.headless) engine::SelectNullAudioDriver();
         engine::World world(a.seed);
-        if (!SetUpWorld(world, a, DefaultScene(a), true)) return 1;
+        if (int rc = SetUpWorld(world, a, DefaultScene(a), true,
+                                a.record.empty() ? nullptr : &bot.recording))
+            return rc;
+        // The shots go into a folder of this run's own inside the folder asked for.
+        bool usage = false;
+        bot.shotsDir = ShotsFolder(a.shotsDir, !o.shotsDir.empty(), &usage);
+        if (usage) return 2;
         int rc = Autoplay(world, bot);
         if (!bot.shotsDir.empty())
             std::printf("deadgaze: screenshots are in %s\n",

@@ -20,7 +20,8 @@ std::string DefaultLogFile() {
     return (state / "deadgaze" / "deadgaze.log").string();
 }
 
-bool SetUpLog(engine::Log& log, std::FILE* console, bool verbose, const std::string& file) {
+bool SetUpLog(engine::Log& log, std::FILE* console, bool verbose, const std::string& file,
+              std::string* problem) {
     log.SetCapture(false);
     log.SetEcho(console, verbose ? engine::LogLevel::Game : engine::LogLevel::Message);
     std::string path = file.empty() ? DefaultLogFile() : file;
@@ -29,8 +30,13 @@ bool SetUpLog(engine::Log& log, std::FILE* console, bool verbose, const std::str
         std::error_code ec;
         fs::create_directories(fs::path(path).parent_path(), ec);
     }
-    if (log.OpenFile(path, kKeptLogs)) return true;
-    log.Write("log: cannot write the log to " + path);
+    std::string why;
+    if (log.OpenFile(path, kKeptLogs, &why)) return true;
+    const std::string what = "cannot write the log to " + path + ": " + why;
+    if (problem)
+        *problem = what;
+    else
+        log.Write("log: " + what);
     return false;
 }
 

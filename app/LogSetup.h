@@ -21,8 +21,10 @@ constexpr int kKeptLogs = 4;
 std::string DefaultLogFile();
 
 // Sets the log up: no capture, the console, the file (`file`, else the default one, whose
-// folder is made). False when the file cannot be written; the console still works then, and a
-// message there says so.
-bool SetUpLog(engine::Log& log, std::FILE* console, bool verbose, const std::string& file);
+// folder is made). False when the file cannot be written (or is no regular file: it is then
+// left as it is); the console still works then. The reason goes to `problem` when given, else
+// one line on the console says so.
+bool SetUpLog(engine::Log& log, std::FILE* console, bool verbose, const std::string& file,
+              std::string* problem = nullptr);
 
 }  // namespace app

@@ -1,8 +1,14 @@
 #include "app/Play.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "app/Signals.h"
 #include "engine/audio/AudioDevice.h"
@@ -13,6 +19,7 @@
 #include "engine/loading/SceneLoader.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
+#include "engine/replay/Recorder.h"
 #include "engine/ui/Screen.h"
 #include "engine/xr/HeadPose.h"
 #include "engine/xr/XR.h"
@@ -26,10 +33,7 @@ constexpr float kLoadingSeen = 1.f;
 
 class ShotTimer {
   public:
-    ShotTimer(const PlayOptions& o) : dir_(o.shotsDir), every_(o.shotEvery) {
-        std::error_code ec;  // a folder that cannot be made fails each shot with one line
-        if (!dir_.empty()) std::filesystem::create_directories(dir_, ec);
-    }
+    ShotTimer(const PlayOptions& o) : dir_(o.shotsDir), every_(o.shotEvery) {}
     // True when a frame that ends at game time `t` is to be kept as a picture.
     bool Due(double t) const { return !dir_.empty() && every_ > 0 && t + 1e-6 >= next_; }
     void Frame(engine::World& world, engine::RenderTarget& target) {
@@ -37,14 +41,18 @@ class ShotTimer {
         next_ += every_;
         Take(world, target);
     }
-    // Keeps the frame as "shot-NNNN.png", or "shot-NNNN-LABEL.png" with a label.
+    // Keeps the frame as "shot-NNNN.png", or "shot-NNNN-LABEL.png" with a label; NNNN counts
+    // the pictures written, so a failed one leaves no gap and is not counted.
     void Take(engine::World& world, engine::RenderTarget& target, const std::string& label = "") {
         if (dir_.empty()) return;
         char name[96];
-        std::snprintf(name, sizeof name, "shot-%04d%s%s.png", ++count_, label.empty() ? "" : "-",
+        std::snprintf(name, sizeof name, "shot-%04d%s%s.png", count_ + 1, label.empty() ? "" : "-",
                       label.c_str());
         std::string path = (std::filesystem::path(dir_) / name).string(), error;
-        if (!target.Screenshot(path, &error)) world.log().Write("screenshot failed: " + error);
+        if (target.Screenshot(path, &error))
+            ++count_;
+        else
+            world.log().Write("screenshot failed: " + error);
     }
     int count() const { return count_; }
 
@@ -89,7 +97,21 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
     auto& input = world.Service<engine::Input>();
     ShotTimer shots(o);
     const bool drawEveryFrame = window || !o.fast;
-    MouseRole mouse(window, !o.beforeFrame);
+    MouseRole mouse(window, !o.beforeFrame && !o.replayer);
+    std::unique_ptr<engine::Recorder> recorder;
+    if (!o.record.empty()) {
+        engine::RecordingHeader header = o.recording;
+        header.width = target.width();
+        header.height = target.height();
+        header.opensLinks = window != nullptr;
+        std::string error;
+        recorder = engine::Recorder::Start(world, header, o.record, &error);
+        if (!recorder) {
+            world.log().Write("cannot record to " + o.record + ": " + error);
+            renderer.Detach();
+            return 2;
+        }
+    }
     // Fixed frames and no one watching: a loading screen's frame waits for its worker as long
     // as a real frame would last, so a load spans the frames it would on a screen.
     if (!window) world.Service<engine::SceneLoader>().paceSeconds = kFixedFrame;
@@ -101,10 +123,21 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
         if (window) {
             if (window->PumpEvents(input).closed) break;
             dt = float(clock.Lap());  // the world clamps long frames
-            mouse.Follow(world);
-            if (input.GetKeyDown("c")) world.Service<engine::XR>().Recenter();
+            if (o.replayer) {
+                input.DropPending();  // the recording is the input, its recentring too
+            } else {
+                mouse.Follow(world);
+                if (input.GetKeyDown("c")) world.Service<engine::XR>().Recenter();
+            }
         }
         if (o.beforeFrame) o.beforeFrame(world);
+        if (o.replayer) {
+            const float shown = dt;
+            if (!o.replayer->Next(&dt)) break;
+            // In the window the play shows at the pace it was played.
+            if (window && dt > shown)
+                std::this_thread::sleep_for(std::chrono::duration<float>(dt - shown));
+        }
         const std::string label = o.shotName && !o.shotsDir.empty() ? o.shotName(world) : "";
         if (!drawEveryFrame) {
             // Fast and headless: nobody watches, so only the frames kept as pictures (and the
@@ -116,7 +149,9 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
             else
                 renderer.Detach();
         }
+        if (o.replayer) o.replayer->ApplyScreen();  // the screen as the recorded frame began
         world.Tick(dt);
+        if (recorder) recorder->FrameDone(dt);
         if (!label.empty()) shots.Take(world, target, label);
         shots.Frame(world, target);
         target.Present();
@@ -128,6 +163,7 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
         renderer.Render();
     }
     if (StopSignal()) world.log().Write("stopped by signal " + std::to_string(StopSignal()));
+    if (recorder) recorder->Close();
     shots.Take(world, target);
     if (!o.shotsDir.empty())
         world.log().Write("screenshots: " + std::to_string(shots.count()) + " in " + o.shotsDir);
@@ -136,6 +172,29 @@ int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* win
 }
 
 }  // namespace
+
+std::string MakeRunShotsFolder(const std::string& dir, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) {
+        *error = "cannot make the folder " + dir;
+        return "";
+    }
+    // mkdir is the claim: a number some other run (or anyone) took first is passed by.
+    for (int n = 1; n < 100000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "run-%04d", n);
+        const std::string run = (fs::path(dir) / name).string();
+        if (::mkdir(run.c_str(), 0755) == 0) return run;
+        if (errno != EEXIST) {
+            *error = "cannot make a folder in " + dir + " (" + std::strerror(errno) + ")";
+            return "";
+        }
+    }
+    *error = "no free run folder in " + dir;
+    return "";
+}
 
 int Play(engine::World& world, const PlayOptions& o) {
     std::string error;
@@ -146,8 +205,10 @@ int Play(engine::World& world, const PlayOptions& o) {
         w.height = o.height;
         w.fullscreen = o.fullscreen;
         if (auto window = engine::Window::Open(w, &error)) {
-            // Someone is at the screen: links open in their browser. Headless runs only log them.
-            world.Service<engine::Links>().SetOpener(engine::MakeSystemLinkOpener());
+            // Someone is at the screen: links open in their browser. Headless runs only log them,
+            // and a replay opens none of its own.
+            if (!o.replayer)
+                world.Service<engine::Links>().SetOpener(engine::MakeSystemLinkOpener());
             return Loop(world, *window, window.get(), o);
         }
         world.log().Write("no window (" + error + "): playing headless");
@@ -160,7 +221,8 @@ int Play(engine::World& world, const PlayOptions& o) {
         return 1;
     }
     PlayOptions headless = o;
-    if (headless.seconds <= 0) headless.seconds = 10;  // nobody can close an offscreen image
+    // Nobody can close an offscreen image; a replay ends with its recording.
+    if (headless.seconds <= 0 && !o.replayer) headless.seconds = 10;
     return Loop(world, *target, nullptr, headless);
 }
 

@@ -6,9 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "engine/replay/Recording.h"
+
 namespace engine {
 class World;
-}
+class Replayer;
+}  // namespace engine
 
 namespace app {
 
@@ -25,9 +28,22 @@ struct PlayOptions {
     std::function<bool(engine::World&)> done;         // true ends the loop early
     // Asked before each frame: a name for a picture of that frame, or "" (with shotsDir).
     std::function<std::string(engine::World&)> shotName;
+    // Record the run into this file: the header as given, with the screen's size and whether
+    // links go to the system filled in when the loop starts.
+    std::string record;
+    engine::RecordingHeader recording;
+    // Play a recording back: it gives each frame's input and time step, the window's own input
+    // is shut out, and the run ends with the recording (or at `seconds`, when set).
+    engine::Replayer* replayer = nullptr;
 };
 
-// Plays the world's loaded scene; returns the exit code (0, or 1 after a render failure).
+// Makes the folder of this run's screenshots inside `dir` (made first when missing):
+// DIR/run-0001, or the next number not taken, made by this run so no older run's pictures
+// (and nothing anyone put there) mix with its own. Its path, or "" with the reason in `error`.
+std::string MakeRunShotsFolder(const std::string& dir, std::string* error);
+
+// Plays the world's loaded scene; returns the exit code (0, 1 after a render failure, 2 when
+// the recording cannot be written).
 int Play(engine::World& world, const PlayOptions& options);
 
 }  // namespace app

@@ -1,29 +1,28 @@
 #include "fuzz/Targets.h"
 
+#include <zlib.h>
+
 #include <cstring>
 #include <memory>
 #include <span>
 
+#include "engine/Engine.h"
 #include "engine/anim/AnimationClip.h"
-#include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioSystem.h"
 #include "engine/bundles/BundleFile.h"
 #include "engine/bundles/Bundles.h"
 #include "engine/bundles/Sha256.h"
 #include "engine/core/Json.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/World.h"
-#include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshCache.h"
-#include "engine/physics/PhysicsScene.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Material.h"
 #include "engine/render/Model.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/replay/Recording.h"
 #include "engine/terrain/Terrain.h"
-#include "engine/ui/UiTypes.h"
 
 namespace fuzz {
 
@@ -44,14 +43,7 @@ std::string_view Text(const uint8_t* data, size_t size) {
 engine::World& CheckWorld() {
     static engine::World* world = [] {
         auto* w = new engine::World;
-        engine::TypeRegistry& types = w->types();
-        types.Add<engine::Terrain>("Terrain");
-        engine::RegisterPhysicsTypes(types);
-        engine::RegisterNavTypes(types);
-        engine::RegisterAnimTypes(types);
-        engine::RegisterAudioTypes(types);
-        engine::RegisterUiTypes(types);
-        engine::RegisterRenderTypes(types);
+        engine::RegisterEngineTypes(w->types());
         w->assets().SetRoot(DEADGAZE_ASSETS_DIR);
         return w;
     }();
@@ -191,6 +183,16 @@ bool Rehashed(std::string_view bytes, std::string* out) {
     return true;
 }
 
+void ReadRecording(std::string_view bytes) {
+    engine::Recording recording;
+    std::string error;
+    if (!engine::Recording::Parse(bytes, &recording, &error)) return;
+    engine::Recording::Cursor cursor(recording);
+    engine::RecordedFrame frame;
+    while (cursor.Next(&frame)) {
+    }
+}
+
 }  // namespace
 
 int BundleFile(const uint8_t* data, size_t size) {
@@ -221,12 +223,26 @@ int TextureFile(const uint8_t* data, size_t size) {
     return 0;
 }
 
+int RecordingFile(const uint8_t* data, size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    ReadRecording(bytes);
+    if (bytes.substr(0, 5) == "DGREC") return 0;
+    uLongf packed = compressBound(uLong(size));
+    std::string z(std::string("DGREC\r\n\x1a\x01\x00", 10) + std::string(packed, '\0'));
+    if (compress(reinterpret_cast<Bytef*>(z.data() + 10), &packed,
+                 reinterpret_cast<const Bytef*>(data), uLong(size)) != Z_OK)
+        return 0;
+    z.resize(10 + packed);
+    ReadRecording(z);
+    return 0;
+}
+
 const std::vector<Target>& Targets() {
     static const std::vector<Target> targets = {
         {"scene", SceneFile},     {"clip", ClipFile},           {"wav", WavFile},
         {"ogg", OggFile},         {"heightmap", HeightmapFile}, {"navcache", NavCacheFile},
         {"font", FontFile},       {"model", ModelFile},         {"bundle", BundleFile},
-        {"texture", TextureFile},
+        {"texture", TextureFile}, {"recording", RecordingFile},
     };
     return targets;
 }

@@ -35,6 +35,10 @@ int ModelFile(const uint8_t* data, size_t size);
 int BundleFile(const uint8_t* data, size_t size);
 // A texture file (PNG or JPEG) as the renderer decodes it.
 int TextureFile(const uint8_t* data, size_t size);
+// A recording of a run, read and checked whole, then every frame decoded. Bytes that do not open
+// as a recording are also read as the inside of one (compressed behind its magic), so the
+// fuzzer reaches the header's and the frames' checks.
+int RecordingFile(const uint8_t* data, size_t size);
 
 struct Target {
     const char* name;  // fuzz_<name>; its kept inputs are tests/fixtures/fuzz/<name>/

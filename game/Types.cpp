@@ -1,7 +1,6 @@
 #include "game/Types.h"
 
-#include "game/Engine.h"
-
+#include "engine/Engine.h"
 #include "engine/core/Registry.h"
 
 namespace game {
@@ -9,7 +8,7 @@ namespace game {
 // One line per subsystem folder, each defined in that folder's Types.cpp.
 
 void RegisterTypes(engine::TypeRegistry& types) {
-    RegisterEngineTypes(types);
+    engine::RegisterEngineTypes(types);
     RegisterLevelTypes(types);
     RegisterPlayerHealthTypes(types);
     RegisterInteractionTypes(types);

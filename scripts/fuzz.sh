@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-300}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scene clip wav ogg heightmap navcache font model bundle texture)
+[ ${#targets[@]} -eq 0 ] && targets=(scene clip wav ogg heightmap navcache font model bundle texture recording)
 jobs="${DEADGAZE_FUZZ_JOBS:-2}"
 build=out/build-fuzz
 work=out/fuzz
@@ -54,6 +54,7 @@ seed font assets/fonts/DejaVuSans.ttf
 seed model assets/models tests/fixtures/fuzz/model
 seed bundle "$work/generated/bundle"
 seed texture assets/textures/screen.png assets/ui/raindrop.png assets/bundles/moregames/pictures
+seed recording tests/fixtures/replay/run.rec
 find "$work/corpus/clip" -type f ! -name '*.json' -delete
 
 # The longest input each mutates: a little above its largest seed.
@@ -62,6 +63,7 @@ max_len() {
     scene) echo 131072 ;; clip) echo 16384 ;; wav) echo 65536 ;; ogg) echo 16384 ;;
     heightmap) echo 4096 ;; navcache) echo 600000 ;; font) echo 800000 ;;
     model) echo 200000 ;; bundle) echo 65536 ;; texture) echo 16384 ;;
+    recording) echo 32768 ;;
   esac
 }
 

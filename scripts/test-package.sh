@@ -38,6 +38,6 @@ done
 (cd "$scratch/run" && env -i PATH=/usr/bin:/bin HOME="$scratch/home" SDL_VIDEODRIVER=offscreen \
   ALSOFT_DRIVERS=null "$scratch/root/usr/bin/deadgaze" --seconds 4) | tee "$scratch/out.txt"
 grep -q "^autoplay: seconds=4.0 .*faults=0 outcome=" "$scratch/out.txt"
-ls "$scratch/home/.local/state/deadgaze/shots/"*.png >/dev/null
+ls "$scratch/home/.local/state/deadgaze/shots/run-0001/"*.png >/dev/null
 [ -s "$scratch/home/.local/state/deadgaze/deadgaze.log" ]
 echo "package: the unpacked game ran its demo from outside the checkout"

@@ -27,6 +27,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTI
   ctest --test-dir out/build-asan --output-on-failure -j "$jobs" -LE "seeds|slow"
 echo "test: fuzzing"
 # Each reader of outside data under libFuzzer for a bounded time, two at once: two minutes
-# for the ten of them (24 s each), plus their build.
-DEADGAZE_FUZZ_SEED="${DEADGAZE_FUZZ_SEED:-1}" DEADGAZE_FUZZ_JOBS="${DEADGAZE_FUZZ_JOBS:-2}" scripts/fuzz.sh "${DEADGAZE_FUZZ_SECONDS:-24}"
+# for the eleven of them (20 s each), plus their build.
+DEADGAZE_FUZZ_SEED="${DEADGAZE_FUZZ_SEED:-1}" DEADGAZE_FUZZ_JOBS="${DEADGAZE_FUZZ_JOBS:-2}" scripts/fuzz.sh "${DEADGAZE_FUZZ_SECONDS:-20}"
 echo "test: all passed"

@@ -13,7 +13,6 @@
 #include "engine/nav/NavMeshCache.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/nav/SceneGeometry.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 
 int main(int argc, char** argv) {

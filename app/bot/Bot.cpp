@@ -55,8 +55,9 @@ bool IsBotPolicy(std::string_view name) {
     return name == "perfect" || name == "human";
 }
 
-AutoplayBot::AutoplayBot(engine::World& world, MenuChoices menu, std::string_view policy)
-    : policy_(bot::MakePolicy(policy, world)), steering_(world), menu_(menu) {
+AutoplayBot::AutoplayBot(engine::World& world, MenuChoices menu, std::string_view policy,
+                         bool hands)
+    : policy_(bot::MakePolicy(policy, world)), steering_(world, hands), menu_(menu), hands_(hands) {
     if (!policy_) policy_ = bot::MakePolicy("perfect", world);
     if (menu_.speed == 0) menu_.speed = policy_->speed();
     result_.scene = world.sceneName();
@@ -121,11 +122,12 @@ void AutoplayBot::Menu(engine::World& world) {
 void AutoplayBot::BeforeFrame(engine::World& world) {
     const float last = world.time().frameDeltaTime;
     const float dt = last > 0 ? last : 1.f / 60.f;  // the head turns by the last frame's time
-    if (world.sceneName() == "start") Menu(world);
+    if (hands_ && world.sceneName() == "start") Menu(world);
     engine::GameObject* rig = bot::ActiveRig(world);
     auto* loader = world.FindService<engine::SceneLoader>();
     if (loader && loader->busy()) rig = nullptr;  // the loading screen is up
     if (rig && rig != rig_.get()) EnterLevel(world, *rig);
+    if (!hands_) return;  // watching: it notices what it would have, and does nothing
     if (rig) Level(world, *rig);
     steering_.Turn(policy_->head(), dt);
 }

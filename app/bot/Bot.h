@@ -39,8 +39,10 @@ class AutoplayBot {
   public:
     // A bot of the named policy; an unknown name plays "perfect" (the command line refuses
     // one before it gets here: see IsBotPolicy).
+    // Without hands the bot only watches (a replay of its run): it takes no head, presses
+    // nothing, and still notices, logs and sums up the run as it did when it played it.
     explicit AutoplayBot(engine::World& world, MenuChoices menu = {},
-                         std::string_view policy = "perfect");
+                         std::string_view policy = "perfect", bool hands = true);
     ~AutoplayBot();
 
     // The bot's hands, before each frame: where the head turns, what it presses.
@@ -70,6 +72,7 @@ class AutoplayBot {
     bot::Perception senses_;
     bot::Steering steering_;
     MenuChoices menu_;
+    bool hands_ = true;
     bool mouseDown_ = false;  // the pointer's button is held on a menu button
     double nextClick_ = 0;    // a person takes a moment between clicks
     Phase phase_ = Phase::Reading;

@@ -39,8 +39,10 @@ void SteadyTurn::Step(float* yaw, float* pitch, float wantYaw, float wantPitch, 
     *pitch = Approach(*pitch, wantPitch, step);
 }
 
-Steering::Steering(engine::World& world)
-    : head_(&world.Service<engine::XR>().UseHeadPose<engine::ScriptedHeadPose>()) {}
+Steering::Steering(engine::World& world, bool hands) {
+    auto& xr = world.Service<engine::XR>();
+    if (hands) head_ = &xr.UseHeadPose<engine::ScriptedHeadPose>();
+}
 
 void Steering::Enter(bool joystick) {
     yaw_ = pitch_ = wantYaw_ = wantPitch_ = 0;

@@ -37,7 +37,8 @@ class SteadyTurn : public HeadMotion {
 
 class Steering {
   public:
-    explicit Steering(engine::World& world);  // takes the head pose over as scripted
+    // Takes the head pose over as scripted; without hands it takes nothing and moves nothing.
+    explicit Steering(engine::World& world, bool hands = true);
 
     // A new level's rig: the head straight ahead, the hands off.
     void Enter(bool joystick);

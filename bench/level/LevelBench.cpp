@@ -15,13 +15,13 @@
 
 #include "AllocationCount.h"
 #include "app/Autoplay.h"
+#include "engine/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Screen.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 #include "game/zombies/ZombieLogic.h"
 
@@ -37,7 +37,7 @@ struct Level {
         engine::SelectNullAudioDriver();
         world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
         game::RegisterTypes(world.types());
-        game::ConnectEngine(world);
+        engine::ConnectEngine(world);
         world.Service<engine::RenderSettings>();  // reads the level's look as it loads
         world.LoadSceneNow("CountrySide");
         bot = std::make_unique<app::AutoplayBot>(world);

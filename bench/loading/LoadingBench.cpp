@@ -18,11 +18,11 @@
 #include <string>
 #include <thread>
 
+#include "engine/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/loading/SceneLoader.h"
 #include "engine/nav/NavigationSystem.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::unique_ptr<engine::World> MenuWorld(const std::string& assets, const std::s
     auto world = std::make_unique<engine::World>(1);
     world->assets().SetRoot(assets);
     game::RegisterTypes(world->types());
-    game::ConnectEngine(*world);
+    engine::ConnectEngine(*world);
     world->Service<engine::NavigationSystem>().SetCacheDir(cache);
     world->LoadSceneNow("start");
     world->Tick(1.f / 60.f);

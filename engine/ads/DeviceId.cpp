@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "engine/core/Files.h"
@@ -48,21 +47,14 @@ std::string LoadOrMakeDeviceId(const std::string& dir, Log& log) {
         log.Write("ads: no data folder; the device id lasts this run only");
         return made;
     }
-    // Written aside and renamed, so a crash never leaves half an identifier behind.
+    // Written aside into a fresh file and renamed, so a crash never leaves half an identifier
+    // behind, and whatever sits beside it (a FIFO, a link) is never opened.
     std::error_code ec;
     fs::create_directories(dir, ec);
-    const fs::path file = fs::path(dir) / kDeviceIdFileName;
-    const fs::path temp = fs::path(dir) / (std::string(kDeviceIdFileName) + ".new");
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << made << '\n';
-        if (!out.flush()) ec = std::make_error_code(std::errc::io_error);
-    }
-    if (!ec) fs::rename(temp, file, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        log.Write("ads: cannot keep the device id in " + dir + "; it lasts this run only");
-    }
+    std::string why;
+    if (!WriteFileReplacing((fs::path(dir) / kDeviceIdFileName).string(), made + "\n", &why))
+        log.Write("ads: cannot keep the device id in " + dir + " (" + why +
+                  "); it lasts this run only");
     return made;
 }
 

@@ -1,14 +1,10 @@
 #include "engine/bundles/BundleCache.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 
 #include "engine/bundles/Sha256.h"
+#include "engine/core/Files.h"
 
 namespace engine {
 
@@ -29,18 +25,18 @@ std::string BundleCache::EntryPath(const std::string& url, int version) const {
 }
 
 BundleCache::Found BundleCache::Read(const std::string& url, int version, const BundleRules& rules,
-                                     BundleContents* out, std::string* bytes, std::string* why) {
+                                     size_t maxBytes, BundleContents* out, std::string* bytes,
+                                     std::string* why) {
     std::lock_guard lock(mutex_);
     const std::string path = EntryPath(url, version);
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return Found::Missing;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    *bytes = s.str();
-    std::string error = "cannot read the file";
-    if (in && ReadBundle(*bytes, rules, out, &error)) return Found::Hit;
+    // A regular file within the download's limit only: a FIFO or a link to a device at the
+    // entry's path is dropped like a damaged copy, never waited on or read without end.
+    std::string error;
+    const FileRead read = ReadRegularFile(path, maxBytes, bytes, &error);
+    if (read == FileRead::Missing) return Found::Missing;
+    if (read == FileRead::Ok && ReadBundle(*bytes, rules, out, &error)) return Found::Hit;
     bytes->clear();
+    std::error_code ec;
     fs::remove(path, ec);
     *why = error;
     return Found::Damaged;
@@ -51,25 +47,9 @@ bool BundleCache::Write(const std::string& url, int version, std::string_view by
     std::lock_guard lock(mutex_);
     std::error_code ec;
     fs::create_directories(dir_, ec);
-    const std::string path = EntryPath(url, version);
-    std::random_device rd;
-    const std::string aside =
-        path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(rd());
-    {
-        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(aside, ec);
-            *error = "cannot write the bundle cache in " + dir_;
-            return false;
-        }
-    }
-    fs::rename(aside, path, ec);
-    if (ec) {
-        fs::remove(aside, ec);
-        *error = "cannot write the bundle cache in " + dir_;
+    std::string why;
+    if (!WriteFileReplacing(EntryPath(url, version), bytes, &why)) {
+        *error = "cannot write the bundle cache in " + dir_ + " (" + why + ")";
         return false;
     }
     return true;

@@ -25,10 +25,11 @@ class BundleCache {
     const std::string& dir() const { return dir_; }
 
     enum class Found { Missing, Hit, Damaged };
-    // The cached bundle of this URL and version, checked. A damaged file (unreadable, or
-    // failing the bundle's checks) is deleted and reported with *why.
-    Found Read(const std::string& url, int version, const BundleRules& rules, BundleContents* out,
-               std::string* bytes, std::string* why);
+    // The cached bundle of this URL and version, checked. A damaged file (not a regular file,
+    // larger than `maxBytes`, unreadable, or failing the bundle's checks) is deleted and
+    // reported with *why.
+    Found Read(const std::string& url, int version, const BundleRules& rules, size_t maxBytes,
+               BundleContents* out, std::string* bytes, std::string* why);
     // Stores a downloaded bundle's bytes; false with the reason when the disk refuses.
     bool Write(const std::string& url, int version, std::string_view bytes, std::string* error);
     // Unpacks a checked bundle under unpacked/<digest of its bytes>; the folder's path.

@@ -1,18 +1,16 @@
 #include "engine/bundles/BundleFile.h"
-#include "engine/core/Json.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #include "engine/bundles/Sha256.h"
+#include "engine/core/Files.h"
 #include "engine/core/Json.h"
 
 namespace engine {
@@ -28,6 +26,8 @@ constexpr size_t kHeader = 16;
 constexpr uint32_t kMaxManifest = 1u << 20;
 constexpr size_t kMaxEntries = 1024;
 constexpr size_t kMaxPath = 200;
+// A file packed into a bundle: no larger than a whole bundle may be downloaded.
+constexpr size_t kMaxPackedFile = 16 << 20;
 
 uint32_t ReadU32(std::string_view b, size_t at) {
     return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
@@ -192,30 +192,23 @@ std::string UniqueSuffix() {
     return std::to_string(::getpid()) + "-" + std::to_string(rd()) + std::to_string(rd());
 }
 
+// An entry written into the folder being built aside: a fresh file, never through a link.
 bool WriteFile(const fs::path& p, std::string_view bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    return bool(out);
-}
-
-bool ReadFile(const fs::path& p, std::string* bytes) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    *bytes = s.str();
-    return bool(in) || in.eof();
+    std::string why;
+    return WriteNewFile(p.string(), bytes, &why);
 }
 
 bool IsIntact(const BundleContents& b, const fs::path& dir) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return false;
     for (auto& e : b.manifest.entries) {
-        std::string bytes;
+        // A regular file of the entry's size only: a FIFO is refused without waiting for a
+        // writer, and a link (to /dev/zero, say) is never followed.
+        std::string bytes, why;
         const fs::path p = dir / e.path;
-        if (fs::is_symlink(p, ec) || !ReadFile(p, &bytes) || bytes.size() != e.size ||
-            Sha256Hex(bytes) != e.sha256)
+        if (fs::is_symlink(p, ec) ||
+            ReadRegularFile(p.string(), size_t(e.size), &bytes, &why) != FileRead::Ok ||
+            bytes.size() != e.size || Sha256Hex(bytes) != e.sha256)
             return false;
     }
     return true;
@@ -323,15 +316,29 @@ bool PackBundle(const std::string& dir, const std::string& name, int version, st
         *error = dir + ": not a folder";
         return false;
     }
+    // Every error of the walk is one line, never an exception: a link that loops, a folder
+    // that cannot be read. A dangling link is no file and is left out.
     std::vector<std::string> paths;
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
         const std::string leaf = it->path().filename().string();
+        std::error_code st;
+        const fs::file_status status = it->status(st);
+        if (st && status.type() != fs::file_type::not_found) {
+            *error = it->path().string() + ": " + st.message();
+            return false;
+        }
         if (!leaf.empty() && leaf[0] == '.') {
-            if (it->is_directory()) it.disable_recursion_pending();
+            if (fs::is_directory(status)) it.disable_recursion_pending();
             continue;
         }
-        if (it->is_regular_file()) paths.push_back(fs::relative(it->path(), dir).generic_string());
+        if (!fs::is_regular_file(status)) continue;
+        const fs::path relative = fs::relative(it->path(), dir, st);
+        if (st) {
+            *error = it->path().string() + ": " + st.message();
+            return false;
+        }
+        paths.push_back(relative.generic_string());
     }
     if (ec) {
         *error = dir + ": " + ec.message();
@@ -346,8 +353,9 @@ bool PackBundle(const std::string& dir, const std::string& name, int version, st
             *error = dir + ": " + why;
             return false;
         }
-        if (!ReadFile(fs::path(dir) / p, &file)) {
-            *error = dir + "/" + p + ": cannot read the file";
+        if (ReadRegularFile((fs::path(dir) / p).string(), kMaxPackedFile, &file, &why) !=
+            FileRead::Ok) {
+            *error = dir + "/" + p + ": " + why;
             return false;
         }
         entries.push_back({{"path", p}, {"size", file.size()}, {"sha256", Sha256Hex(file)}});

@@ -3,8 +3,8 @@
 #include <httplib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "engine/core/Files.h"
 
 namespace engine {
 
@@ -40,24 +40,23 @@ bool BundleServer::Start(int port, std::string* error) {
     impl_->server.Get(R"(/([^/]*))", [this](const httplib::Request& req, httplib::Response& res) {
         ++requests_;
         const std::string name = req.matches[1];
-        std::string body;
-        if (IsPlainName(name)) {
-            std::ifstream in(fs::path(dir_) / (name + ".bundle"), std::ios::binary);
-            if (in) {
-                std::stringstream s;
-                s << in.rdbuf();
-                body = s.str();
-                res.status = 200;
-                res.set_content(body, "application/octet-stream");
-            }
-        }
-        if (body.empty()) {
+        // A regular file within the limit only: a FIFO or a link to a device named like a
+        // bundle is refused at once, so no request can hold a handler or exhaust memory.
+        std::string body, why = "no such bundle";
+        if (IsPlainName(name) &&
+            ReadRegularFile((fs::path(dir_) / (name + ".bundle")).string(), kMaxServedBundleBytes,
+                            &body, &why) == FileRead::Ok &&
+            !body.empty()) {
+            res.status = 200;
+            res.set_content(body, "application/octet-stream");
+        } else {
             res.status = 404;
             res.set_content("no such bundle\n", "text/plain");
         }
         if (logger_)
             logger_("GET " + req.path + " " + std::to_string(res.status) + " " +
-                    std::to_string(res.body.size()) + " bytes");
+                    std::to_string(res.body.size()) + " bytes" +
+                    (res.status == 200 ? "" : " (" + why + ")"));
     });
     const bool bound = port == 0 ? (port_ = impl_->server.bind_to_any_port("127.0.0.1")) > 0
                                  : impl_->server.bind_to_port("127.0.0.1", port);

@@ -1,16 +1,21 @@
 // A folder of bundles served over HTTP on the loopback interface only, so a player (or a
 // test) can watch a panel arrive: GET /NAME answers the folder's NAME.bundle, read afresh for
 // each request; any other path, or a name that is not plain letters, digits, '.', '_' and '-',
-// is a 404. Behind `deadgaze bundle serve DIR [--port P]`.
+// is a 404, and so is a NAME.bundle that is no regular file (a FIFO, a link to a device) or
+// is larger than kMaxServedBundleBytes. Behind `deadgaze bundle serve DIR [--port P]`.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 namespace engine {
+
+// The largest bundle served: the size that a fetch takes by default.
+constexpr size_t kMaxServedBundleBytes = 16 << 20;
 
 class BundleServer {
   public:

@@ -100,7 +100,8 @@ void Bundles::Run(Job& job) {
     const std::string what = "bundle " + job.url + ": ";
     BundleContents contents;
     std::string bytes, why;
-    switch (job.cache->Read(job.url, job.version, job.rules, &contents, &bytes, &why)) {
+    switch (job.cache->Read(job.url, job.version, job.rules, size_t(job.limits.maxBytes), &contents,
+                            &bytes, &why)) {
         case BundleCache::Found::Hit:
             job.fromCache = true;
             break;

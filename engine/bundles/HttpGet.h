@@ -17,7 +17,8 @@ struct FetchLimits {
     int maxRedirects = 3;
 };
 
-// True for a URL that starts with http:// or https://.
+// True for an http:// or https:// URL with a host (and, if any, a port from 1 to 65535) and
+// no spaces or control characters.
 bool IsHttpUrl(const std::string& url);
 
 // Downloads `url` into *body. `progress` gets the fraction 0..1 received (0 while the length is

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 namespace engine {
 
@@ -75,6 +77,53 @@ FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string* 
     out.resize(got);
     *bytes = std::move(out);
     return FileRead::Ok;
+}
+
+bool WriteNewFile(const std::string& path, std::string_view bytes, std::string* why) {
+    // O_NONBLOCK as well: should anything but a new file come to be opened, it never waits.
+    Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                0644)};
+    if (f.fd < 0) {
+        const int e = errno;
+        if (why) *why = std::string("cannot create the file (") + std::strerror(e) + ")";
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int e = n < 0 ? errno : EIO;
+            ::unlink(path.c_str());
+            if (why) *why = std::string("cannot write the file (") + std::strerror(e) + ")";
+            return false;
+        }
+        done += size_t(n);
+    }
+    const int fd = f.fd;
+    f.fd = -1;
+    if (::close(fd) != 0) {  // a full disk may only say so now (NFS, quotas)
+        const int e = errno;
+        ::unlink(path.c_str());
+        if (why) *why = std::string("cannot write the file (") + std::strerror(e) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string* why) {
+    static std::atomic<unsigned> serial{0};
+    std::random_device rd;
+    const std::string part = path + ".part-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(rd()) + "-" + std::to_string(serial++);
+    if (!WriteNewFile(part, bytes, why)) return false;
+    if (::rename(part.c_str(), path.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(part.c_str());
+        if (why) *why = std::string("cannot put the file in place (") + std::strerror(e) + ")";
+        return false;
+    }
+    return true;
 }
 
 bool IsRegularFile(const std::string& path) {

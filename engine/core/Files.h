@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -17,5 +18,16 @@ FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string* 
 
 // True when `path` names a regular file (following links); never blocks.
 bool IsRegularFile(const std::string& path);
+
+// Writes `bytes` as the file at `path`: into a fresh file beside it (created, never opened
+// through a link, a FIFO or a device) that is then renamed over `path`. Whatever sat at `path`
+// (a link, a FIFO) is replaced, never written through, and a reader sees the old file or the
+// whole new one. False with the reason in `why` (without the path) when the disk refuses; no
+// part file is left behind then.
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string* why);
+
+// Writes `bytes` into a new file at `path` that must not exist yet (O_EXCL: a link or FIFO
+// already there is refused, never followed); the file is removed again when a write fails.
+bool WriteNewFile(const std::string& path, std::string_view bytes, std::string* why);
 
 }  // namespace engine

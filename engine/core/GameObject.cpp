@@ -32,10 +32,12 @@ void Component::Log(std::string_view line) const {
 }
 
 void Behaviour::StartSequence(Sequence sequence) {
+    world().CheckThread();
     world().sequences().Start(*this, std::move(sequence));
 }
 
 void Behaviour::StartSequence(std::string_view name) {
+    world().CheckThread();
     const SequenceInfo* info = type().FindSequence(name);
     if (!info) throw SceneFault(typeName() + " has no sequence \"" + std::string(name) + "\"");
     world().sequences().Start(*this, info->make(*this), info->name.c_str());

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/Files.h"
+#include "engine/core/Stop.h"
 
 namespace engine {
 
@@ -64,6 +65,7 @@ class Builder {
     }
 
     bool tooDeep() const { return tooDeep_; }
+    bool stopped() const { return stopped_; }
     size_t errorAt() const { return errorAt_; }
     const std::string& what() const { return what_; }
 
@@ -89,6 +91,10 @@ class Builder {
         return true;
     }
     bool Open(json::value_t kind) {
+        if (StopRequested()) {  // the program is stopping: the rest of a big file waits not
+            stopped_ = true;
+            return false;
+        }
         if (stack_.size() >= kMaxJsonDepth) {  // the scan before parsing already refuses this
             tooDeep_ = true;
             return false;
@@ -105,6 +111,7 @@ class Builder {
     std::vector<json*> stack_;
     json* slot_ = nullptr;
     bool tooDeep_ = false;
+    bool stopped_ = false;
     size_t errorAt_ = 0;
     std::string what_;
 };
@@ -152,6 +159,10 @@ bool ParseJson(std::string_view text, const std::string& name, json* out, std::s
         return fail(0, e.what());
     }
     if (!ok) {
+        if (builder.stopped()) {
+            if (error) *error = name + ": stopped before the end";
+            return false;
+        }
         if (builder.tooDeep())
             return fail(0, "arrays and objects nest deeper than " + std::to_string(kMaxJsonDepth) +
                                " levels");

@@ -41,8 +41,11 @@ class Log {
     }
     // Also write every line to a file: appended to it, or, when `keep` is above 0, in a fresh
     // file after the old one moved to FILE.1 (and FILE.1 to FILE.2, up to FILE.keep, the oldest
-    // dropped). False when it cannot be opened.
-    bool OpenFile(const std::string& path, int keep = 0);
+    // dropped). Only regular files are logs and only they move: anything else at the path (a
+    // folder, a FIFO, a device, a link) is left alone and the file is not opened. False when it
+    // cannot be opened, with the reason in `why`. When a write fails later (a full disk), one
+    // line says so, to the console and the capture, and the file is given up.
+    bool OpenFile(const std::string& path, int keep = 0, std::string* why = nullptr);
     const std::string& filePath() const { return filePath_; }
 
     // Called for every line, after it is stored (the autoplay bot counts faults this way).
@@ -55,6 +58,8 @@ class Log {
     bool capture_ = true;
     std::FILE* echo_ = nullptr;
     LogLevel echoLeast_ = LogLevel::Game;
+    void FileFailed(int error);
+
     std::FILE* file_ = nullptr;
     std::string filePath_;
     std::function<void(std::string_view)> listener_;

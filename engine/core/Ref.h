@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/Assert.h"
 #include "engine/core/SceneFault.h"
 
 namespace engine {
@@ -24,7 +25,11 @@ class HandleTable {
     Handle Add(void* target);
     void Remove(Handle h);
     void* Get(Handle h) const {
-        if (h.index >= slots_.size()) return nullptr;
+        if (h.index >= slots_.size()) {
+            // Slots are never taken back: a set handle past the end was made by another table.
+            DEADGAZE_ASSERT(h.generation == 0, "a handle looked up in a table that never made it");
+            return nullptr;
+        }
         const Slot& s = slots_[h.index];
         return s.generation == h.generation ? s.target : nullptr;
     }

@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "engine/core/Stop.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -75,6 +76,15 @@ class Loader : public FieldReader {
 
     std::vector<std::string> faults;
 
+    // True once a stop was asked for (a signal): the file is left half read, with one fault
+    // that says so, so that a program stopping never waits for the end of a big file.
+    bool Stopped(const std::string& file) {
+        if (!StopRequested()) return false;
+        if (!stopped_) faults.push_back(file + ": stopped before the end");
+        stopped_ = true;
+        return true;
+    }
+
     // Takes the scene's layer names ({"8": "Zombie"}); a layer number outside 0..31 or a name
     // that is not a string is a fault.
     void AddLayerNames(const json& settings, const std::string& file) {
@@ -102,6 +112,7 @@ class Loader : public FieldReader {
     // template (a variant), the two share one set of ids.
     bool Expand(const json& j, const std::string& file, const std::string& scope,
                 const std::string& parentPath, NodeSpec* out, bool sameScope = false) {
+        if (Stopped(file)) return false;
         std::string here = parentPath;
         if (!j.is_object()) {
             FaultAt(file, parentPath, "",
@@ -300,8 +311,11 @@ class Loader : public FieldReader {
                 if (builtRoots) builtRoots->push_back(&o);
             }
         }
-        for (auto& r : roots) ReadFields(r, "");
-        if (checkLookUps) CheckLookUps(roots);
+        for (auto& r : roots) {
+            if (Stopped(r.file)) break;
+            ReadFields(r, "");
+        }
+        if (checkLookUps && !stopped_) CheckLookUps(roots);
         if (world_) {
             if (!faults.empty()) {
                 for (GameObject* o : builtRootsOrEmpty(builtRoots)) world_->DestroyImmediate(*o);
@@ -564,6 +578,7 @@ class Loader : public FieldReader {
     TypeRegistry& types_;
     Assets& assets_;
     World* world_;
+    bool stopped_ = false;
     std::unordered_map<std::string, int> layers_;
     std::unordered_map<std::string, NodeSpec*> ids_;
     std::unordered_map<const NodeSpec*, GameObject*> built_;

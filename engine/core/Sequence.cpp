@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Component.h"
 #include "engine/core/Time.h"
 
@@ -124,6 +125,9 @@ void SequenceRunner::Clear() {
 }
 
 void SequenceRunner::Start(Behaviour& owner, Sequence sequence, const char* name) {
+    // The owner's end is what ends its sequences: a destroyed one would leave this one running.
+    DEADGAZE_ASSERT(AnyComponentRef(&owner).get() == &owner,
+                    "a sequence started for a behaviour destroyed or in no world");
     if (!sequence) return;
     if (spare_.empty()) Reserve(kStateBatch);
     std::unique_ptr<SequenceState> state = std::move(spare_.back());
@@ -157,6 +161,7 @@ bool SequenceRunner::Due(const SequenceState& s) const {
 }
 
 void SequenceRunner::Resume(SequenceState& s) {
+    DEADGAZE_ASSERT(!s.running, "a sequence resumed from inside itself");
     s.wait = SequenceState::Wait::None;
     s.running = true;
     s.resumeAt.resume();

@@ -6,6 +6,8 @@
 #include <glm/gtx/quaternion.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneFault.h"
+#include "engine/core/World.h"
 
 namespace engine {
 
@@ -154,6 +156,9 @@ Transform& Transform::root() {
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    World& world = owner_->world();
+    world.CheckThread();
+    if (parent) world.CheckOwn(parent->gameObject(), "a parent destroyed or not of this world");
     if (parent == parent_) return;
     for (Transform* p = parent; p; p = p->parent_)
         if (p == this) return;  // would make a cycle
@@ -191,6 +196,11 @@ Transform* Transform::Find(std::string_view path) const {
         path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     }
     return const_cast<Transform*>(t);
+}
+
+Transform& Transform::Require(std::string_view path) const {
+    if (Transform* t = Find(path)) return *t;
+    throw SceneFault("no child \"" + std::string(path) + "\" under \"" + owner_->path() + "\"");
 }
 
 bool Transform::IsChildOf(const Transform& ancestor) const {

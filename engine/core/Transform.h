@@ -87,6 +87,8 @@ class Transform {
     // A direct child by name, or a path of names separated by '/', such as
     // "Objectives/BaseEntranceCounter"; inactive children are found too.
     Transform* Find(std::string_view path) const;
+    // The same, required: a SceneFault `no child "PATH" under "OBJECT"` when it is missing.
+    Transform& Require(std::string_view path) const;
     bool IsChildOf(const Transform& ancestor) const;  // true for itself too
     int GetSiblingIndex() const;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/SceneFile.h"
+#include "engine/core/Stop.h"
 
 namespace engine {
 
@@ -46,7 +47,14 @@ void World::SetSettings(std::unique_ptr<Settings> settings) {
 
 // ---- objects ------------------------------------------------------------------------------
 
+void World::CheckOwn(const GameObject& o, const char* what) const {
+    DEADGAZE_ASSERT(o.world_ == this, what);
+    DEADGAZE_ASSERT(handles_.Get(o.handle_) == &o, what);
+}
+
 GameObject& World::CreateObject(std::string name, Transform* parent) {
+    CheckThread();
+    if (parent) CheckOwn(parent->gameObject(), "an object made under a parent not of this world");
     auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
     GameObject& o = *owned;
     o.id_ = nextId_++;
@@ -140,6 +148,9 @@ void World::TagChanged(GameObject& o, const std::string& oldTag) {
 // ---- components and activation -----------------------------------------------------------
 
 void World::Attach(GameObject& o, std::unique_ptr<Component> c, const TypeInfo& type) {
+    CheckThread();
+    // A component on a destroyed object would outlive it in the frame's lists.
+    CheckOwn(o, "a component added to an object destroyed or not of this world");
     Component* raw = c.get();
     raw->owner_ = &o;
     raw->world_ = this;
@@ -235,15 +246,21 @@ void World::ResumeAwake() {
 // ---- destroying ---------------------------------------------------------------------------
 
 void World::Destroy(GameObject& o, float delay) {
+    CheckThread();
+    DEADGAZE_ASSERT(o.world_ == this, "an object of another world destroyed");
     o.destroying_ = true;
     pendingDestroy_.push_back({ObjectRef(&o), time_.time + std::max(0.f, delay)});
 }
 
 void World::Destroy(Component& c) {
+    CheckThread();
+    DEADGAZE_ASSERT(c.world_ == this, "a component of another world destroyed");
     pendingComponentDestroy_.emplace_back(&c);
 }
 
 void World::DestroyImmediate(GameObject& o) {
+    CheckThread();
+    DEADGAZE_ASSERT(o.world_ == this, "an object of another world destroyed");
     DestroyNow(o);
     listsDirty_ = true;
 }
@@ -351,6 +368,8 @@ void World::Compact() {
 
 GameObject* World::Instantiate(const TemplateRef& t, glm::vec3 position, glm::quat rotation,
                                Transform* parent) {
+    CheckThread();
+    if (parent) CheckOwn(parent->gameObject(), "a clone made under a parent not of this world");
     if (!t) throw SceneFault("cannot clone a missing template");
     const Template& tpl = *t.get();
     std::vector<std::string> faults = tpl.faults;
@@ -378,12 +397,14 @@ GameObject* World::Instantiate(const TemplateRef& t) {
 }
 
 void World::LoadScene(std::string name) {
+    CheckThread();
     pendingScene_ = std::move(name);
     pendingFile_ = nullptr;
     sceneRequested_ = true;
 }
 
 void World::LoadScene(std::string name, std::shared_ptr<const nlohmann::json> checkedFile) {
+    CheckThread();
     pendingScene_ = std::move(name);
     pendingFile_ = std::move(checkedFile);
     sceneRequested_ = true;
@@ -453,11 +474,20 @@ bool World::BuildScene(std::string_view name, const nlohmann::json* checkedFile)
         for (auto& f : faults) log_.Write(LogLevel::Fault, f);
         return false;
     }
+    // Asked to stop meanwhile: the program ends now, so the services' long part (the
+    // navigation mesh) is not begun.
+    if (StopRequested()) {
+        log_.Write("scene \"" + std::string(name) + "\" stopped before it was ready");
+        return false;
+    }
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneLoaded();
     return true;
 }
 
 bool World::LoadSceneNow(std::string_view name) {
+    CheckThread();
+    DEADGAZE_ASSERT(!ticking_,
+                    "a scene loaded at once from inside a frame (LoadScene waits for its end)");
     return BuildScene(name);
 }
 
@@ -488,6 +518,13 @@ void World::RunPhase(std::vector<Behaviour*>& list, void (Behaviour::*call)(), c
 }
 
 void World::Tick(float dt) {
+    CheckThread();
+    DEADGAZE_ASSERT(!ticking_, "a frame begun inside a frame");
+    struct Ticking {
+        bool& flag;
+        explicit Ticking(bool& f) : flag(f) { flag = true; }
+        ~Ticking() { flag = false; }
+    } ticking(ticking_);
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     time_.unscaledDeltaTime = dt;
     dt = std::min(dt, time_.maximumDeltaTime);

@@ -28,10 +28,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Assets.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -85,6 +87,9 @@ struct StringHash {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// A world belongs to the thread that made it: every call into it, its objects and components
+// comes from that thread (workers hand their results back through the world's subsystems), and
+// a checked build stops a call from any other.
 class World {
   public:
     explicit World(uint64_t seed = 1);
@@ -127,8 +132,9 @@ class World {
     // The same with the scene's file already read and checked (a loading screen's worker did
     // it): the change only builds the objects.
     void LoadScene(std::string name, std::shared_ptr<const nlohmann::json> checkedFile);
-    // Loads at once (start-up, tools). False, after a log line per fault, when the scene is
-    // missing or broken; the current scene then stays.
+    // Loads at once (start-up, tools), never from inside a frame (the objects whose callback
+    // asked would go while it runs: a behaviour calls LoadScene). False, after a log line per
+    // fault, when the scene is missing or broken; the current scene then stays.
     bool LoadSceneNow(std::string_view name);
     const std::string& sceneName() const { return sceneName_; }
     // A scene built in code rather than read from assets/scenes/NAME.scene.json (tests).
@@ -136,7 +142,7 @@ class World {
     const nlohmann::json& sceneSettings() const { return sceneSettings_; }
 
     // --- the frame -------------------------------------------------------------------
-    void Tick(float dt);
+    void Tick(float dt);                         // never from inside a frame
     void Run(double seconds, float dt = 0.02f);  // frames of dt until `seconds` have passed
     void RunFrames(int frames, float dt = 0.02f);
     // A paused world's frames leave game time, behaviours, sequences, physics, animation and
@@ -198,6 +204,15 @@ class World {
     // While building is suspended, new components wait to be woken until ResumeAwake().
     void SuspendAwake() { ++suspendAwake_; }
     void ResumeAwake();
+
+    // Stops a checked build when called from a thread other than the world's own.
+    void CheckThread() const {
+        DEADGAZE_ASSERT(std::this_thread::get_id() == thread_,
+                        "a world called from a thread other than the one that made it");
+    }
+    // Stops a checked build when `o` is not a live object of this world.
+    void CheckOwn(const GameObject& o, const char* what) const;
+    bool ticking() const { return ticking_; }  // inside Tick
 
   private:
     void RunStarts();
@@ -262,6 +277,8 @@ class World {
     std::vector<std::unique_ptr<Subsystem>> services_;  // sorted by order()
     std::unordered_map<std::type_index, Subsystem*> serviceByType_;
 
+    std::thread::id thread_ = std::this_thread::get_id();
+    bool ticking_ = false;
     std::string layerNames_[32];
     double fixedAccumulator_ = 0;
     bool paused_ = false;

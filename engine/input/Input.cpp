@@ -69,6 +69,7 @@ void Input::BeginFrame() {
         queue_.push_back(script_[next_++].event);
     std::vector<InputEvent> events;
     events.swap(queue_);
+    if (tap_) tap_(events);
     for (const InputEvent& e : events) Apply(e);
     frameMouse_ = mouseDelta_;
     mouseDelta_ = glm::vec2(0.f);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <glm/vec2.hpp>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -146,6 +147,14 @@ class Input : public Subsystem {
     // replaces what is left of the old one.
     void Play(std::vector<TimedInput> script);
     bool scriptDone() const { return next_ >= script_.size(); }
+    // Drops what came in since the last latch (a replay shuts the window's own input out).
+    void DropPending() { queue_.clear(); }
+
+    // --- watching --------------------------------------------------------------------
+    // Called once a frame as the input is latched, with every event the frame takes in, in
+    // order (from the platform, a script or the bot alike): what a recording keeps.
+    using Tap = std::function<void(const std::vector<InputEvent>& events)>;
+    void SetTap(Tap tap) { tap_ = std::move(tap); }
 
     static bool IsKeyName(std::string_view name);
 
@@ -180,6 +189,7 @@ class Input : public Subsystem {
     glm::vec2 mouseDelta_{0.f};  // accumulated since the last latch
     glm::vec2 frameMouse_{0.f};  // this frame's movement
     std::set<std::string, std::less<>> reported_;
+    Tap tap_;
 };
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/SceneFile.h"
+#include "engine/core/Stop.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshCache.h"
 #include "engine/nav/NavigationSystem.h"
@@ -81,6 +82,10 @@ std::shared_ptr<PreparedScene> Prepare(std::string path, std::string shippedPath
     CollectAssets(*out->file, assets, types, &paths, &templates);
     size_t done = 0;
     for (const std::string& relative : paths) {
+        if (StopRequested()) {  // the program is stopping: it waits for no more files
+            out->faults.push_back(path + ": stopped before the end");
+            return out;
+        }
         std::string full, why;
         if (assets.Resolve(relative, &full, &why)) {
             if (EndsWith(full, ".wav") || EndsWith(full, ".ogg")) {
@@ -188,13 +193,19 @@ void SceneLoader::BeginFrame() {
     if (!staleNavigating_.empty()) DropEnded(staleNavigating_);
     if (stage_ == Stage::Idle) return;
     shownSeconds_ += world().time().deltaTime;
-    if (stage_ == Stage::Reading && shownSeconds_ < minimumSeconds) {
+    if (!follow_ && stage_ == Stage::Reading && shownSeconds_ < minimumSeconds) {
         ShowProgress();
         return;
     }
     // In lockstep the worker is not asked before the screen's frames are over, then waited for.
     float wait = paceSeconds;
-    if (lockstepFrames > 0) {
+    if (follow_) {
+        if (allowed_ <= 0) {
+            ShowProgress();
+            return;
+        }
+        wait = 3600;
+    } else if (lockstepFrames > 0) {
         if (++framesShown_ < lockstepFrames) {
             ShowProgress();
             return;
@@ -207,6 +218,7 @@ void SceneLoader::BeginFrame() {
         case Stage::Reading: {
             if (!Ready(reading_, wait)) break;
             prepared_ = reading_.get();
+            Took();
             for (auto& line : prepared_->log) world().log().Write(line);
             if (!prepared_->faults.empty()) {
                 for (auto& f : prepared_->faults) world().log().Write(f);
@@ -230,6 +242,7 @@ void SceneLoader::BeginFrame() {
         case Stage::Navigating:
             if (!Ready(navigating_, wait)) break;
             world().Service<NavigationSystem>().Adopt(navigating_.get());
+            Took();
             Finish("done");
             return;
     }
@@ -268,6 +281,11 @@ void SceneLoader::SceneLoaded() {
     stage_ = Stage::Navigating;
     navigating_ = std::async(std::launch::async, PrepareNavMesh, std::move(geometry),
                              nav.buildSettings, std::string(), nav.cacheDir());
+}
+
+void SceneLoader::Took() {
+    ++takes_;
+    if (follow_) --allowed_;
 }
 
 void SceneLoader::Replaced() {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <string>
@@ -48,6 +49,12 @@ class SceneLoader : public Subsystem {
     // long (frame time, so not while a full-screen ad pauses the game), however soon the
     // worker is done: a screen that flashes for a frame is never seen.
     float minimumSeconds = 0;
+    // A replay: the worker's results are taken in the very frames the recorded run took them
+    // (waited for as long as that takes), never in another; AllowTakes(n) before each frame says
+    // how many this frame takes. takes() counts them for a recorder.
+    void FollowRecording(bool on) { follow_ = on; }
+    void AllowTakes(int n) { allowed_ = n; }
+    int64_t takes() const { return takes_; }
 
     // Starts changing to the scene; false (with a log line) while another change is under way.
     // `screen` is the loading screen's template; none shows no screen.
@@ -66,6 +73,7 @@ class SceneLoader : public Subsystem {
     void SceneLoaded() override;
 
   private:
+    void Took();
     void Finish(const char* how);
     void ShowProgress();
     // Another scene came while the worker worked for this one (a behaviour changed scene
@@ -79,6 +87,9 @@ class SceneLoader : public Subsystem {
     double startedAt_ = 0;
     int framesShown_ = 0;     // loading frames so far, for the lockstep
     float shownSeconds_ = 0;  // ...and their time, for the minimum
+    bool follow_ = false;
+    int allowed_ = 0;
+    int64_t takes_ = 0;
     std::shared_ptr<std::atomic<float>> workerProgress_;
     float mainProgress_ = 0;
     std::future<std::shared_ptr<PreparedScene>> reading_;

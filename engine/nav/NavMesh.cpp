@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/core/Stop.h"
+
 namespace engine {
 
 namespace {
@@ -532,8 +534,12 @@ bool NavMesh::Build(const NavGeometry& input, const NavBuildSettings& s, std::st
     auto work = [&] {
         TileBuilder builder(g, s, bmin, bmax);
         for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-            if (jobs[i].triangles.empty()) continue;
             Built& r = results[i];
+            if (StopRequested()) {  // the program is stopping: it waits for no more tiles
+                r.failure = "stopped before the mesh was made";
+                continue;
+            }
+            if (jobs[i].triangles.empty()) continue;
             r.data = builder.Build(jobs[i], &r.size, &r.polys, &r.failure);
         }
     };

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <span>
 #include <vector>
@@ -97,24 +96,17 @@ bool WriteNavMeshFile(const std::string& path, uint64_t key, const NavMesh& mesh
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     std::vector<uint8_t> payload = mesh.Save();
     uint64_t size = payload.size(), sum = Checksum(payload.data(), payload.size());
-    std::string temp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(kMagic, 8);
-        out.write(reinterpret_cast<const char*>(&key), 8);
-        out.write(reinterpret_cast<const char*>(&size), 8);
-        out.write(reinterpret_cast<const char*>(&sum), 8);
-        out.write(reinterpret_cast<const char*>(payload.data()), std::streamsize(size));
-        if (!out.flush()) {
-            if (why) *why = "cannot write " + temp;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        if (why) *why = "cannot write " + path + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
+    std::string bytes;
+    bytes.reserve(32 + payload.size());
+    bytes.append(kMagic, 8);
+    bytes.append(reinterpret_cast<const char*>(&key), 8);
+    bytes.append(reinterpret_cast<const char*>(&size), 8);
+    bytes.append(reinterpret_cast<const char*>(&sum), 8);
+    bytes.append(reinterpret_cast<const char*>(payload.data()), size_t(size));
+    // Into a fresh file beside it, renamed into place: never through a link or into a FIFO.
+    std::string reason;
+    if (!WriteFileReplacing(path, bytes, &reason)) {
+        if (why) *why = "cannot write " + path + ": " + reason;
         return false;
     }
     return true;

@@ -11,7 +11,9 @@
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
+#include "engine/core/Assert.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/nav/AgentMotion.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMeshCache.h"
@@ -56,6 +58,11 @@ NavigationSystem::~NavigationSystem() {
 }
 
 void NavigationSystem::Add(NavAgent& agent) {
+    world().CheckThread();
+    DEADGAZE_ASSERT(!agent.system_, "an agent added to the navigation twice");
+    DEADGAZE_ASSERT(&agent.world() == &world(), "an agent of another world");
+    // The frame's loops hold the agent list and the scratch reserved for it.
+    DEADGAZE_ASSERT(!advancing_, "an agent added while the agents move");
     agent.system_ = this;
     agents_.push_back(&agent);
     live_.reserve(agents_.size());
@@ -69,6 +76,9 @@ void NavigationSystem::Add(NavAgent& agent) {
 }
 
 void NavigationSystem::Remove(NavAgent& agent) {
+    world().CheckThread();
+    DEADGAZE_ASSERT(agent.system_ == this, "an agent removed that the navigation does not hold");
+    DEADGAZE_ASSERT(!advancing_, "an agent removed while the agents move");
     agents_.erase(std::remove(agents_.begin(), agents_.end(), &agent), agents_.end());
     queue_.erase(std::remove(queue_.begin(), queue_.end(), &agent), queue_.end());
     if (planning_ == &agent) planning_ = nullptr;
@@ -482,6 +492,7 @@ void NavigationSystem::AdvanceFrame(float dt) {
     if (!meshMade_ && !expectMesh_) BuildFromScene();
     if (!mesh_.ready() || !(dt > 0)) return;
     dt = std::min(dt, maxStep);
+    advancing_ = true;
     live_.clear();
     for (NavAgent* a : agents_) {
         AgentMotion& m = *a->motion_;
@@ -505,6 +516,7 @@ void NavigationSystem::AdvanceFrame(float dt) {
     }
     RunPlans();
     Step(dt);
+    advancing_ = false;
 }
 
 }  // namespace engine

@@ -104,7 +104,8 @@ class NavigationSystem : public Subsystem {
 
     NavMesh mesh_;
     int meshVersion_ = 0;
-    bool meshMade_ = false;  // for this scene, built or found empty
+    bool meshMade_ = false;   // for this scene, built or found empty
+    bool advancing_ = false;  // the agents move: none joins or leaves
     bool expectMesh_ = false;
     bool sceneWantsMesh_ = true;
     MeshSource source_ = MeshSource::None;

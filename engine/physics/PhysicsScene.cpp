@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "engine/core/Assert.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/internal/SceneImpl.h"
 
@@ -131,6 +132,9 @@ void PhysicsScene::ReserveColliders(size_t count) {
 }
 
 void PhysicsScene::Add(Collider& c) {
+    world().CheckThread();
+    // Ids, pairs and ignored pairs are this scene's: a collider of another world would alias.
+    DEADGAZE_ASSERT(&c.world() == &world(), "a collider of another world");
     if (c.slot_) return;
     std::unique_ptr<ColliderSlot> s;
     if (impl_->sim.spareColliders.empty()) {
@@ -149,6 +153,7 @@ void PhysicsScene::Add(Collider& c) {
 }
 
 void PhysicsScene::Remove(Collider& c) {
+    world().CheckThread();
     if (!c.slot_) return;
     ColliderSlot* s = c.slot_;
     impl_->contacts.EndContacts(s->id);
@@ -156,6 +161,7 @@ void PhysicsScene::Remove(Collider& c) {
     c.slot_ = nullptr;
     auto& all = impl_->sim.colliders;
     auto at = std::find_if(all.begin(), all.end(), [s](const auto& p) { return p.get() == s; });
+    DEADGAZE_ASSERT(at != all.end(), "a collider removed from a scene that does not hold it");
     if (at == all.end()) return;
     *s = ColliderSlot{};
     impl_->sim.spareColliders.push_back(std::move(*at));
@@ -163,6 +169,8 @@ void PhysicsScene::Remove(Collider& c) {
 }
 
 void PhysicsScene::Add(Rigidbody& b) {
+    world().CheckThread();
+    DEADGAZE_ASSERT(&b.world() == &world(), "a body of another world");
     if (b.slot_) return;
     auto s = std::make_unique<BodySlot>();
     s->body = &b;
@@ -175,6 +183,7 @@ void PhysicsScene::Add(Rigidbody& b) {
 }
 
 void PhysicsScene::Remove(Rigidbody& b) {
+    world().CheckThread();
     if (!b.slot_) return;
     BodySlot* slot = b.slot_;
     for (auto& s : impl_->sim.colliders)
@@ -208,7 +217,14 @@ size_t PhysicsScene::touchingPairs() const {
 }
 
 void PhysicsScene::FixedStep(float dt) {
+    world().CheckThread();
+    DEADGAZE_ASSERT(!impl_->stepping, "a physics step inside a physics step's contact call");
     if (!(dt > 0) || !std::isfinite(dt)) return;
+    struct Stepping {
+        bool& flag;
+        explicit Stepping(bool& f) : flag(f) { flag = true; }
+        ~Stepping() { flag = false; }
+    } stepping(impl_->stepping);
     impl_->Sync();
     impl_->sim.dynamics.stepSimulation(dt, 0);
     impl_->build.WriteBack();
@@ -219,6 +235,9 @@ void PhysicsScene::FixedStep(float dt) {
 }
 
 void PhysicsScene::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
+    world().CheckThread();
+    DEADGAZE_ASSERT(&a.world() == &world() && &b.world() == &world(),
+                    "a pair ignored with a collider of another world");
     if (!a.physicsId_) a.physicsId_ = impl_->nextId++;
     if (!b.physicsId_) b.physicsId_ = impl_->nextId++;
     uint64_t key = PairKey(a.physicsId_, b.physicsId_);

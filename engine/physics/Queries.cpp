@@ -3,6 +3,8 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "engine/core/Assert.h"
+#include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/PhysicsScene.h"
@@ -93,6 +95,7 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 
 std::optional<RaycastHit> PhysicsScene::Raycast(glm::vec3 origin, glm::vec3 direction,
                                                 float maxDistance, uint32_t layerMask) {
+    world().CheckThread();
     if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance)) {
         world().log().Write("physics: refused a ray with a non-finite origin or direction");
         return std::nullopt;
@@ -119,6 +122,7 @@ std::optional<RaycastHit> PhysicsScene::Raycast(glm::vec3 origin, glm::vec3 dire
 
 void PhysicsScene::OverlapSphere(glm::vec3 centre, float radius, std::vector<Collider*>& out,
                                  uint32_t layerMask) {
+    world().CheckThread();
     out.clear();
     if (!Finite(centre) || !std::isfinite(radius)) {
         world().log().Write("physics: refused a sphere with a non-finite centre or radius");
@@ -180,6 +184,8 @@ glm::vec3 NearestPoint(const Collider& c, glm::vec3 p) {
 
 void PhysicsScene::ApplyExplosion(Rigidbody& b, float force, glm::vec3 centre, float radius,
                                   float upwardsModifier, ForceMode mode) {
+    world().CheckThread();
+    DEADGAZE_ASSERT(&b.world() == &world(), "an explosion on a body of another world");
     glm::vec3 point = b.transform().position();
     float best = INFINITY;
     for (Collider* c : b.gameObject().GetComponentsInChildren<Collider>()) {

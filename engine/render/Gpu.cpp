@@ -1,7 +1,6 @@
 #include "engine/render/Gpu.h"
 
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "engine/core/Files.h"

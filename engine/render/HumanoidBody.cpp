@@ -1,7 +1,6 @@
 #include "engine/render/HumanoidBody.h"
 
 #include <map>
-#include <mutex>
 
 #include "engine/core/World.h"
 #include "engine/render/Mesh.h"
@@ -99,13 +98,9 @@ int BoneIndex(std::string_view name) {
     return -1;
 }
 
-// One mesh for every body of a height: clothing parts first, then skin, each vertex in its
-// bone's frame. Shared by the bodies of that height and never changed.
-std::shared_ptr<const Mesh> BodyMesh(float height) {
-    static std::mutex lock;
-    static std::map<float, std::shared_ptr<const Mesh>> cache;
-    std::lock_guard<std::mutex> guard(lock);
-    if (auto it = cache.find(height); it != cache.end()) return it->second;
+// The mesh of a body of a height: clothing parts first, then skin, each vertex in its bone's
+// frame.
+std::shared_ptr<const Mesh> MakeBodyMesh(float height) {
     float s = height / 1.8f;
     // Limbs are thin: a coarse capsule looks the same and keeps a crowd within budget.
     static const std::shared_ptr<const Mesh> limb = MakeCapsuleMesh(8, 3);
@@ -133,11 +128,26 @@ std::shared_ptr<const Mesh> BodyMesh(float height) {
     }
     mesh->boundsMin = glm::vec3(-0.45f, 0, -0.45f) * s;
     mesh->boundsMax = glm::vec3(0.45f, 1.8f, 0.45f) * s;
-    cache.emplace(height, mesh);
     return mesh;
 }
 
 }  // namespace
+
+// One mesh for every body of a height in a world, shared by those bodies and never changed.
+// Bodies wake on the main thread only, so the map needs no lock; it holds one entry for each
+// height the world's bodies have (a handful), and goes with the world.
+class BodyMeshes : public Subsystem {
+  public:
+    using Subsystem::Subsystem;
+    std::shared_ptr<const Mesh> For(float height) {
+        auto [it, added] = meshes_.try_emplace(height);
+        if (added) it->second = MakeBodyMesh(height);
+        return it->second;
+    }
+
+  private:
+    std::map<float, std::shared_ptr<const Mesh>> meshes_;
+};
 
 const char* HumanoidBody::BoneName(int i) {
     return kBones[i].name;
@@ -201,7 +211,7 @@ void HumanoidBody::Build() {
         }
         bones_[size_t(i)] = &bone->gameObject();
     }
-    mesh_ = BodyMesh(height);
+    mesh_ = world().Service<BodyMeshes>().For(height);
 }
 
 }  // namespace engine

@@ -2,8 +2,6 @@
 
 #include <stb_image.h>
 
-#include <fstream>
-
 #include "engine/core/Json.h"
 #include "engine/core/PngCheck.h"
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/Files.h"
 #include "engine/input/Input.h"
 #include "engine/render/Gpu.h"
 #include "engine/render/Renderer.h"
@@ -203,8 +204,16 @@ bool RenderTarget::Screenshot(const std::string& path, std::string* error) {
     for (int y = 0; y < height_; ++y)
         std::memcpy(&flipped[size_t(y) * row], &px[size_t(height_ - 1 - y) * row], row);
     for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;  // frames are opaque
-    if (!stbi_write_png(path.c_str(), width_, height_, 4, flipped.data(), int(row))) {
-        if (error) *error = "cannot write " + path;
+    // Encoded in memory, then written as a fresh file renamed into place: a link at the path
+    // is replaced, never written through, and a FIFO there cannot hold the frame.
+    std::string png;
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+    };
+    std::string why = "cannot encode the picture";
+    if (!stbi_write_png_to_func(append, &png, width_, height_, 4, flipped.data(), int(row)) ||
+        !WriteFileReplacing(path, png, &why)) {
+        if (error) *error = "cannot write " + path + ": " + why;
         return false;
     }
     return true;

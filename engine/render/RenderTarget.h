@@ -57,7 +57,9 @@ class RenderTarget {
     // The last frame's pixels, RGBA, rows from the bottom up; one pixel (origin bottom-left).
     std::vector<uint8_t> ReadPixels();
     Rgba Pixel(int x, int y);
-    // Writes the last frame as a PNG (top row first); false with the reason.
+    // Writes the last frame as a PNG (top row first) into a fresh file renamed over `path`, so
+    // a link or FIFO at the path is replaced, never followed or waited on; false with the
+    // reason.
     bool Screenshot(const std::string& path, std::string* error = nullptr);
 
     // --- used by the renderer --------------------------------------------------------

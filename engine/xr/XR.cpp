@@ -76,10 +76,27 @@ void XR::ApplyEventCamera() {
 void XR::BeginFrame() {
     ApplyEventCamera();  // follows the screen size too
     GameObject* camera = headCamera();
+    PoseSeen seen;
+    MouseLook lookStart;
+    if (poseTap_ && source_) {
+        seen.mouseLook = dynamic_cast<const MouseLook*>(source_.get());
+        if (seen.mouseLook && tappedSets_ != sourceSets_) {
+            lookStart = *seen.mouseLook;
+            seen.lookStart = &lookStart;
+        }
+    }
+    tappedSets_ = sourceSets_;
     if (source_) {
         raw_ = source_->Read(world());
-        head_ = AngleAxis(-headingOffset_, {0, 1, 0}) * raw_;
+        // Never recentred, the pose is the source's to the bit, so a replayed pose is the
+        // recorded one.
+        head_ = headingOffset_ == 0.f ? raw_ : AngleAxis(-headingOffset_, {0, 1, 0}) * raw_;
         if (camera) camera->transform().SetLocalRotation(head_);
+    }
+    if (poseTap_) {
+        seen.pose = source_ ? &raw_ : nullptr;
+        seen.headingOffset = headingOffset_;
+        poseTap_(seen);
     }
     Input* input = world().FindService<Input>();
     bool click = enabled_ && input && input->GetMouseButtonDown(0);

@@ -13,6 +13,7 @@
 // ahead from the next frame on.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,18 +48,38 @@ class XR : public Subsystem {
     int eyeTextureHeight() const;
 
     // --- head pose -------------------------------------------------------------------
-    void SetHeadPoseSource(std::unique_ptr<HeadPoseSource> source) { source_ = std::move(source); }
+    void SetHeadPoseSource(std::unique_ptr<HeadPoseSource> source) {
+        source_ = std::move(source);
+        ++sourceSets_;
+    }
     template <class T>
     T& UseHeadPose() {
         auto s = std::make_unique<T>();
         T& ref = *s;
-        source_ = std::move(s);
+        SetHeadPoseSource(std::move(s));
         return ref;
     }
     HeadPoseSource* headPoseSource() const { return source_.get(); }
     // The pose applied this frame, after recentring.
     glm::quat headRotation() const { return head_; }
     void Recenter();
+    // The degrees Recenter() takes off the heading; a replay sets them as they were.
+    float headingOffset() const { return headingOffset_; }
+    void SetHeadingOffset(float degrees) { headingOffset_ = degrees; }
+
+    // What a recording keeps of the head, told once a frame as the pose is read.
+    struct PoseSeen {
+        const glm::quat* pose = nullptr;  // the source's pose before recentring; null: no source,
+                                          // the head camera left alone
+        const MouseLook* mouseLook = nullptr;  // the source, when it is a mouse look...
+        const MouseLook* lookStart = nullptr;  // ...and, in the frame it was set, as it stood
+        float headingOffset = 0;
+    };
+    using PoseTap = std::function<void(const PoseSeen& seen)>;
+    void SetPoseTap(PoseTap tap) {
+        poseTap_ = std::move(tap);
+        tappedSets_ = sourceSets_ - 1;  // the source in place counts as set when the tap begins
+    }
     GameObject* headCamera() const { return world().FindWithTag("MainCamera"); }
 
     GazePointer gaze;
@@ -75,6 +96,8 @@ class XR : public Subsystem {
     glm::quat raw_{1.f, 0.f, 0.f, 0.f};
     glm::quat head_{1.f, 0.f, 0.f, 0.f};
     float headingOffset_ = 0.f;  // degrees taken off the heading by Recenter()
+    PoseTap poseTap_;
+    uint64_t sourceSets_ = 0, tappedSets_ = 0;
 };
 
 }  // namespace engine

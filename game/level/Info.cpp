@@ -25,10 +25,7 @@ void Info::showInfo() {
     if (message) {
         Log(message);
         Log(panel.name() + " (GameObject)");
-        engine::Transform* child = panel.transform().Find(message);
-        if (!child)
-            throw engine::SceneFault(std::string("no child \"") + message + "\" under \"" +
-                                     panel.path() + "\"");
+        engine::Transform* child = &panel.transform().Require(message);
         Log(child->gameObject().name() + " (GameObject)");
         child->gameObject().SetActive(true);
     }

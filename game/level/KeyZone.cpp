@@ -41,12 +41,7 @@ bool KeyZone::IsPlayer(engine::Collider& other) const {
 }
 
 engine::GameObject& KeyZone::RigChild(const char* path) const {
-    engine::GameObject& rig = ActivePlayer.Require();
-    engine::Transform* child = rig.transform().Find(path);
-    if (!child)
-        throw engine::SceneFault(std::string("no child \"") + path + "\" under \"" + rig.path() +
-                                 "\"");
-    return child->gameObject();
+    return ActivePlayer.Require().transform().Require(path).gameObject();
 }
 
 void KeyZone::OnTriggerEnter(engine::Collider& other) {
@@ -70,9 +65,8 @@ engine::Sequence KeyZone::BaseEntranceCounter() {
     engine::GameObject& counter = RigChild("Objectives/BaseEntranceCounter");
     counter.SetActive(true);
     TrigerObject2->SetActive(false);
-    engine::Transform* label = counter.transform().Find("Text");
-    if (!label) throw engine::SceneFault("no child \"Text\" under \"" + counter.path() + "\"");
-    engine::ComponentRef<engine::Text> text(&label->gameObject().RequireComponent<engine::Text>());
+    engine::ComponentRef<engine::Text> text(
+        &counter.transform().Require("Text").gameObject().RequireComponent<engine::Text>());
     engine::ObjectRef panel(&counter);
 
     text->SetText("Explosives Fired");

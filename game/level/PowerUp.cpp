@@ -12,18 +12,6 @@
 
 namespace game {
 
-namespace {
-
-engine::GameObject& ChildOf(engine::GameObject& parent, const char* name) {
-    engine::Transform* child = parent.transform().Find(name);
-    if (!child)
-        throw engine::SceneFault(std::string("no child \"") + name + "\" under \"" + parent.path() +
-                                 "\"");
-    return child->gameObject();
-}
-
-}  // namespace
-
 void PowerUp::Describe(engine::Type<PowerUp>& t) {
     t.field("ammo", &PowerUp::ammo);
     t.field("health", &PowerUp::health);
@@ -36,10 +24,10 @@ void PowerUp::Describe(engine::Type<PowerUp>& t) {
 }
 
 void PowerUp::Start() {
-    ActiveBonus = &ChildOf(gameObject(), ammo ? "ammo" : "health");
-    ChildOf(gameObject(), ammo ? "health" : "ammo").SetActive(false);
-    ETFLight = &ChildOf(gameObject(), "ETF_M_Eternal Light");
-    ParticleSystem = &ChildOf(*ActiveBonus, "Particle System");
+    ActiveBonus = &transform().Require(ammo ? "ammo" : "health").gameObject();
+    transform().Require(ammo ? "health" : "ammo").gameObject().SetActive(false);
+    ETFLight = &transform().Require("ETF_M_Eternal Light").gameObject();
+    ParticleSystem = &ActiveBonus->transform().Require("Particle System").gameObject();
 }
 
 void PowerUp::LateUpdate() {

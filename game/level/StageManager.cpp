@@ -7,18 +7,6 @@
 
 namespace game {
 
-namespace {
-
-engine::GameObject& ChildOf(engine::GameObject& parent, std::string_view name) {
-    engine::Transform* child = parent.transform().Find(name);
-    if (!child)
-        throw engine::SceneFault("no child \"" + std::string(name) + "\" under \"" + parent.path() +
-                                 "\"");
-    return child->gameObject();
-}
-
-}  // namespace
-
 StageManager& FindStageManager(engine::World& world) {
     engine::GameObject* o = world.Find("StageManager");
     if (!o) throw engine::SceneFault("no active object named \"StageManager\"");
@@ -66,8 +54,8 @@ void StageManager::Start() {
         KeepRig(Player, FirstPersonPlayer, BirdController2);
     else
         KeepRig(FirstPersonPlayer, Player, BirdController1);
-    VRMovementCanvas = &ChildOf(*ActivePlayer, "VRMovementCanvas");
-    Objectives = &ChildOf(*ActivePlayer, "Objectives");
+    VRMovementCanvas = &ActivePlayer->transform().Require("VRMovementCanvas").gameObject();
+    Objectives = &ActivePlayer->transform().Require("Objectives").gameObject();
     EnableVR();
 }
 
@@ -91,7 +79,7 @@ void StageManager::Update() {
 
 void StageManager::CloseObjective() {
     Log("closing objective");
-    ChildOf(*Objectives, "Start").SetActive(false);
+    Objectives->transform().Require("Start").gameObject().SetActive(false);
     Objectives->SetActive(false);
     if (!gameStarting_) return;
     gameStarting_ = false;

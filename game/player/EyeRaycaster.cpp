@@ -27,14 +27,6 @@ Color Blend(Color a, Color b, float t) {
             a.a + (b.a - a.a) * t};
 }
 
-engine::Transform& Child(engine::Transform& parent, const char* name) {
-    engine::Transform* child = parent.Find(name);
-    if (!child)
-        throw engine::SceneFault("no child \"" + std::string(name) + "\" under \"" +
-                                 parent.gameObject().path() + "\"");
-    return *child;
-}
-
 }  // namespace
 
 float GazeCurve::Evaluate(float t) const {
@@ -65,11 +57,11 @@ void EyeRaycaster::Describe(engine::Type<EyeRaycaster>& t) {
 }
 
 void EyeRaycaster::Start() {
-    engine::GameObject& fill = Child(transform(), "IndicatorFill").gameObject();
+    engine::GameObject& fill = transform().Require("IndicatorFill").gameObject();
     indicatorFillRT = &fill.RequireComponent<engine::RectTransform>();
     indicatorFillRawImage = &fill.RequireComponent<engine::RawImage>();
     centerRawImage =
-        &Child(transform(), "Center").gameObject().RequireComponent<engine::RawImage>();
+        &transform().Require("Center").gameObject().RequireComponent<engine::RawImage>();
     endFocusTime = world().time().time + loadingTime;
 }
 

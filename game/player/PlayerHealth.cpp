@@ -17,14 +17,6 @@ engine::GameObject& Named(engine::World& w, const char* name) {
     return *o;
 }
 
-engine::GameObject& ChildOf(engine::GameObject& parent, const char* name) {
-    engine::Transform* child = parent.transform().Find(name);
-    if (!child)
-        throw engine::SceneFault(std::string("no child \"") + name + "\" under \"" + parent.path() +
-                                 "\"");
-    return child->gameObject();
-}
-
 // The contact's own behaviour, known here only by its registered name.
 engine::Component& BehaviourOn(engine::GameObject& o, const char* type) {
     engine::Component* c = o.GetComponent(type);
@@ -60,8 +52,8 @@ void PlayerHealth::Start() {
     healthCount = kStartHealth;
     maxHealth = Read(world().settings(), keys::maxHealth);
     Cam = &Named(world(), "Main Camera");
-    CanvasBlood = &ChildOf(gameObject(), "CanvasBlood");
-    CanvasBloodImage = &ChildOf(*CanvasBlood, "CanvasBloodImage");
+    CanvasBlood = &transform().Require("CanvasBlood").gameObject();
+    CanvasBloodImage = &CanvasBlood->transform().Require("CanvasBloodImage").gameObject();
 }
 
 void PlayerHealth::LateUpdate() {

@@ -8,18 +8,6 @@
 
 namespace game {
 
-namespace {
-
-engine::GameObject& Child(const engine::GameObject& parent, std::string_view name) {
-    engine::Transform* t = parent.transform().Find(name);
-    if (!t)
-        throw engine::SceneFault("no child \"" + std::string(name) + "\" under \"" + parent.path() +
-                                 "\"");
-    return t->gameObject();
-}
-
-}  // namespace
-
 void ActionZone::Describe(engine::Type<ActionZone>& t) {
     t.looksUp("StageManager");
     t.looksUpTag("Player");
@@ -27,14 +15,14 @@ void ActionZone::Describe(engine::Type<ActionZone>& t) {
 
 void ActionZone::OnTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().CompareTag("Player")) return;
-    Child(gameObject(), "Zombies").SetActive(true);
+    transform().Require("Zombies").gameObject().SetActive(true);
     RequireComponent<engine::BoxCollider>().SetEnabled(false);  // the zone fires once
     world().Destroy(RequireComponent<engine::Rigidbody>());
     engine::GameObject* stage = world().Find("StageManager");
     if (!stage) throw engine::SceneFault("no active object named \"StageManager\"");
     const engine::GameObject& rig = *stage->RequireComponent<StageManager>().ActivePlayer;
-    Child(rig, "BGMusic1").SetActive(false);
-    Child(rig, "BGMusic2").SetActive(true);
+    rig.transform().Require("BGMusic1").gameObject().SetActive(false);
+    rig.transform().Require("BGMusic2").gameObject().SetActive(true);
 }
 
 }  // namespace game

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "app/Autoplay.h"
+#include "engine/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/render/RenderSettings.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 
 namespace {
@@ -25,7 +25,7 @@ TEST_P(Seeds, EachRunWinsOrFallsOnlyAfterTheBlast) {
     engine::World world{uint64_t(GetParam())};
     world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
     game::RegisterTypes(world.types());
-    game::ConnectEngine(world);
+    engine::ConnectEngine(world);
     world.Service<engine::NavigationSystem>().SetCacheDir("");
     world.Service<engine::RenderSettings>();
     ASSERT_TRUE(world.LoadSceneNow("start"));

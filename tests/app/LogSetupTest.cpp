@@ -90,8 +90,24 @@ TEST(LogSetup, AnUnwritableFileIsSaidOnTheConsole) {
     std::rewind(console);
     char line[200] = {};
     ASSERT_TRUE(std::fgets(line, sizeof line, console));
+    EXPECT_STREQ(line,
+                 "log: cannot write the log to /nonexistent-folder/x/deadgaze.log: No such file or "
+                 "directory\n");
+    EXPECT_FALSE(std::fgets(line, sizeof line, console));  // one line
     std::fclose(console);
-    EXPECT_STREQ(line, "log: cannot write the log to /nonexistent-folder/x/deadgaze.log\n");
+
+    // Given a place to put the problem, the caller says it (once, its own way).
+    std::FILE* quiet = std::tmpfile();
+    ASSERT_TRUE(quiet);
+    engine::Log other;
+    std::string problem;
+    EXPECT_FALSE(
+        app::SetUpLog(other, quiet, false, "/nonexistent-folder/x/deadgaze.log", &problem));
+    EXPECT_EQ(
+        problem,
+        "cannot write the log to /nonexistent-folder/x/deadgaze.log: No such file or directory");
+    EXPECT_EQ(std::ftell(quiet), 0L);
+    std::fclose(quiet);
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "app/Autoplay.h"
+#include "engine/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/loading/SceneLoader.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/ui/Text.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 #include "game/level/StageManager.h"
 #include "game/menu/SetGraphic.h"
@@ -36,7 +36,7 @@ struct Game {
         engine::SelectNullAudioDriver();
         world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
         game::RegisterTypes(world.types());
-        game::ConnectEngine(world);
+        engine::ConnectEngine(world);
         world.Service<engine::NavigationSystem>().SetCacheDir("");  // the shipped mesh only
         world.Service<engine::SceneLoader>().paceSeconds = kFrame;
     }

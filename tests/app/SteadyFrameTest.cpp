@@ -10,12 +10,12 @@
 
 #include "AllocationCount.h"
 #include "app/Autoplay.h"
+#include "engine/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 
 namespace {
@@ -27,7 +27,7 @@ TEST(SteadyFrame, OfTheShippedLevelAtItsPeakAllocatesNothing) {
     engine::World world(1);
     world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
     game::RegisterTypes(world.types());
-    game::ConnectEngine(world);
+    engine::ConnectEngine(world);
     world.Service<engine::RenderSettings>();
     ASSERT_TRUE(world.LoadSceneNow("CountrySide"));
     app::AutoplayBot bot(world);

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/Autoplay.h"
+#include "engine/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/render/RenderSettings.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 #include "game/level/StageManager.h"
 
@@ -30,7 +30,7 @@ struct Game {
         engine::SelectNullAudioDriver();
         world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
         game::RegisterTypes(world.types());
-        game::ConnectEngine(world);
+        engine::ConnectEngine(world);
         world.Service<engine::NavigationSystem>().SetCacheDir("");  // the shipped mesh only
         // The renderer's scene look is read when a scene loads: have it there before.
         world.Service<engine::RenderSettings>();

@@ -47,6 +47,7 @@ std::vector<fs::path> Seeds(const std::string& target) {
     if (target == "font") where = {{assets / "fonts", ".ttf"}};
     if (target == "navcache") where = {{assets / "nav", ".navmesh"}};
     if (target == "model") where = {{assets / "models", ".glb"}};
+    if (target == "recording") where = {{fixtures / "replay", ".rec"}};
     if (target == "texture")
         where = {{assets / "textures", ".png"},
                  {assets / "ui", ".png"},

@@ -22,6 +22,9 @@ struct PhysicsScene::Impl {
     BodyBuild build;
     Contacts contacts;
     uint32_t nextId = 1;  // the next collider's id
+    // Inside FixedStep. Contact calls run then and may query, never step: the step's events
+    // are read while they are delivered.
+    bool stepping = false;
 };
 
 }  // namespace engine

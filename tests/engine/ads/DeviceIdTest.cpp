@@ -1,6 +1,8 @@
 // The desktop's device identifier: made once, kept, and never a failure.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "TempDir.h"
@@ -46,6 +48,28 @@ TEST(DeviceId, ReplacesAFileThatHoldsNoIdentifier) {
         std::string id = engine::LoadOrMakeDeviceId(dir.str(), log);
         EXPECT_TRUE(LooksLikeId(id)) << "file held \"" << content << "\"";
         EXPECT_EQ(ReadFile(dir.path / engine::kDeviceIdFileName), id);
+    }
+}
+
+// Whatever sits beside the file where the old writer put its part file (a FIFO with no
+// reader, a link to a precious file) is never opened: the id is kept all the same, at once.
+TEST(DeviceId, IsKeptPastAFifoOrALinkBesideIt) {
+    for (const char* kind : {"fifo", "link"}) {
+        SCOPED_TRACE(kind);
+        TempDir dir;
+        const auto part = dir.path / (std::string(engine::kDeviceIdFileName) + ".new");
+        const auto precious = dir.path / "precious";
+        std::ofstream(precious) << "keep";
+        if (std::string(kind) == "fifo")
+            ASSERT_EQ(::mkfifo(part.c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink(precious, part);
+        engine::Log log;
+        const std::string id = engine::LoadOrMakeDeviceId(dir.str(), log);
+        EXPECT_TRUE(LooksLikeId(id));
+        EXPECT_EQ(ReadFile(dir.path / engine::kDeviceIdFileName), id);
+        EXPECT_EQ(ReadFile(precious), "keep");
+        EXPECT_TRUE(log.lines().empty());
     }
 }
 

@@ -15,27 +15,11 @@
 
 #include "engine/bundles/BundleFile.h"
 #include "engine/core/World.h"
+#include "tests/support/TempDir.h"
 
 namespace bundlestest {
 
-struct TempDir {
-    std::filesystem::path path;
-    explicit TempDir(const std::string& what = "") {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name() + what;
-        for (char& c : name)
-            if (c == '/') c = '_';
-        path = std::filesystem::temp_directory_path() /
-               ("deadgaze-bundles-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string str() const { return path.string(); }
-};
+using testsupport::TempDir;
 
 // The head of a 2 x 1 PNG: enough for a bundle's check that a picture is one.
 inline std::string TinyPng() {
@@ -45,7 +29,7 @@ inline std::string TinyPng() {
 // Files of a bundle by path, packed into bundle bytes.
 inline std::string Pack(const std::map<std::string, std::string>& files,
                         const std::string& name = "moregames") {
-    TempDir dir("-src-" + name);
+    TempDir dir("bundle-src");
     for (auto& [path, data] : files) {
         auto p = dir.path / path;
         std::filesystem::create_directories(p.parent_path());

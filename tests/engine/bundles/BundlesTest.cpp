@@ -4,6 +4,10 @@
 // that closes while a download is still trickling in.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
 
 #include "engine/bundles/BundleServer.h"
 #include "engine/bundles/Bundles.h"
@@ -132,6 +136,75 @@ TEST(Bundles, ADamagedCacheFileIsDroppedAndFetchedAgain) {
     EXPECT_TRUE(w.Fetch(served.url())->fromCache());  // the fresh copy is whole
 }
 
+// What may sit at the cache's file instead of a bundle: each is dropped like a damaged copy at
+// once (a FIFO is not waited on, /dev/zero not read without end, a file above the download
+// limit not read at all) and the bundle is downloaded again.
+TEST(Bundles, AnythingButABundleFileAtTheCacheIsDroppedAtOnce) {
+    Served served;
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> put;
+    } cases[] = {
+        {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"link to /dev/zero",
+         [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"above the limit",
+         [](const std::string& p) {
+             std::ofstream big(p, std::ios::binary);  // sparse: next to nothing on the disk
+             big.seekp(std::streamoff(engine::FetchLimits{}.maxBytes));
+             big.put('x');
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir cache;
+        BundleWorld w(cache.str());
+        ASSERT_TRUE(w.Fetch(served.url())->bundle());
+        const std::string entry = engine::BundleCache(cache.str()).EntryPath(served.url(), 0);
+        std::filesystem::remove(entry);
+        c.put(entry);
+        const int before = served.server.requests();
+
+        auto again = w.Fetch(served.url());
+        ASSERT_TRUE(again->bundle()) << again->error();
+        EXPECT_FALSE(again->fromCache());
+        EXPECT_EQ(served.server.requests(), before + 1);
+        EXPECT_EQ(w.world.log().Count("bundle cache: dropped the damaged copy"), 1u);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(entry)));
+    }
+}
+
+// The unpacked folder's entries are checked as only regular files of their size: a FIFO or a
+// link to /dev/zero in place of one makes the folder be unpacked again, without a wait.
+TEST(Bundles, AFifoOrDeviceInTheUnpackedFolderIsReplaced) {
+    Served served;
+    for (const char* kind : {"fifo", "link to /dev/zero"}) {
+        SCOPED_TRACE(kind);
+        TempDir cache;
+        std::string folder;
+        {
+            BundleWorld w(cache.str());
+            auto r = w.Fetch(served.url());
+            ASSERT_TRUE(r->bundle()) << r->error();
+            folder = r->bundle()->folder();
+        }
+        const auto picture = std::filesystem::path(folder) / "pictures/cover.png";
+        std::filesystem::remove(picture);
+        if (std::string(kind) == "fifo")
+            ASSERT_EQ(::mkfifo(picture.c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink("/dev/zero", picture);
+
+        BundleWorld w(cache.str());
+        auto r = w.Fetch(served.url());
+        ASSERT_TRUE(r->bundle()) << r->error();
+        EXPECT_TRUE(r->fromCache());
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(picture)));
+        std::ifstream in(picture, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bundlestest::TinyPng());
+    }
+}
+
 TEST(Bundles, ATemplateTheRegistryRefusesFailsTheBundleAndLeavesNoCacheEntry) {
     Served served(R"({"name": "moregames", "components": [{"type": "Image", "speed": 3}]})");
     TempDir cache;
@@ -147,13 +220,29 @@ TEST(Bundles, ATemplateTheRegistryRefusesFailsTheBundleAndLeavesNoCacheEntry) {
 TEST(Bundles, TheServerAnswersOnlyPlainBundleNames) {
     Served served;
     bundlestest::WriteFile(served.dir.path / ".hidden.bundle", "secret");
+    // Named like bundles, but no regular file within the limit: refused without a wait for a
+    // writer or a read without end, so the server keeps answering and can stop.
+    ASSERT_EQ(::mkfifo((served.dir.path / "fifo.bundle").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", served.dir.path / "zero.bundle");
+    {
+        std::ofstream big(served.dir.path / "big.bundle", std::ios::binary);
+        big.seekp(std::streamoff(engine::kMaxServedBundleBytes));
+        big.put('x');
+    }
     const std::string base = "http://127.0.0.1:" + std::to_string(served.server.port()) + "/";
     const struct {
         const char* path;
         bool found;
-    } cases[] = {{"moregames", true},       {"missing", false},
-                 {".hidden", false},        {"templates/moregames", false},
-                 {"..%2Fmoregames", false}, {"moregames.bundle", false}};
+    } cases[] = {{"moregames", true},
+                 {"missing", false},
+                 {".hidden", false},
+                 {"templates/moregames", false},
+                 {"..%2Fmoregames", false},
+                 {"moregames.bundle", false},
+                 {"fifo", false},
+                 {"zero", false},
+                 {"big", false},
+                 {"moregames", true}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.path);
         std::string body, error;
@@ -162,7 +251,7 @@ TEST(Bundles, TheServerAnswersOnlyPlainBundleNames) {
             EXPECT_THAT(error, HasSubstr("HTTP 404"));
         }
     }
-    EXPECT_EQ(served.server.requests(), 4);  // paths with a slash never reach the bundles
+    EXPECT_EQ(served.server.requests(), 8);  // paths with a slash never reach the bundles
 }
 
 TEST(Bundles, FetchesOnlyHttpAndHttps) {

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/Json.h"
 #include "engine/core/SceneFile.h"
+#include "engine/core/Stop.h"
 #include "engine/core/World.h"
 
 using namespace engine;
@@ -285,6 +287,53 @@ TEST_F(SceneFiles, AssetPathsStayInsideTheAssetFolder) {
     EXPECT_FALSE(world.assets().Resolve("/etc/hostname", &full, &why));
     EXPECT_FALSE(world.assets().Resolve("missing.wav", &full, &why));
     EXPECT_THAT(why, HasSubstr("missing asset"));
+}
+
+}  // namespace
+
+namespace {
+
+// A stop asked for (a signal) while a file is checked or a scene built ends the work there,
+// with one line that says so, rather than after the last of many objects.
+TEST_F(SceneFiles, AStopEndsACheckOrABuildEarly) {
+    std::string objects;
+    for (int i = 0; i < 2000; ++i)
+        objects += std::string(i ? "," : "") + R"({"name": "O", "components": [{"type": "Nope"}]})";
+    const std::string path = Scene(objects);
+    EXPECT_EQ(Check(path).size(), 2000u);  // each object's fault, when nobody stops it
+
+    RequestStop();
+    const auto faults = Check(path);
+    const bool loaded = world.LoadSceneNow("test");
+    ClearStopRequest();
+    EXPECT_THAT(faults, ElementsAre(path + ": stopped before the end"));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(world.objectCount(), 0u);
+    EXPECT_TRUE(world.log().Contains(path + ": stopped before the end"));
+
+    // Read and parsed already, a file's check or build still ends at the next object.
+    nlohmann::json file;
+    std::string error;
+    ASSERT_TRUE(ReadJsonFile(path, &file, &error)) << error;
+    RequestStop();
+    const auto parsed = CheckJson(path, file, world.types(), world.assets());
+    ClearStopRequest();
+    EXPECT_THAT(parsed, ElementsAre(path + ": stopped before the end"));
+}
+
+// Asked to stop once the objects are built, the scene is not made ready (no navigation mesh
+// begun): the load says so and fails.
+struct StopsOnAwake : Behaviour {
+    void Awake() override { RequestStop(); }
+};
+
+TEST_F(SceneFiles, AStopDuringTheBuildLeavesTheSceneUnready) {
+    world.types().Add<StopsOnAwake>();
+    Scene(R"({"name": "A", "components": [{"type": "StopsOnAwake"}]})");
+    const bool loaded = world.LoadSceneNow("test");
+    ClearStopRequest();
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(world.log().Contains("scene \"test\" stopped before it was ready"));
 }
 
 }  // namespace

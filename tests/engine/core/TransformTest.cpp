@@ -46,6 +46,15 @@ TEST(Transform, ChildrenFollowTheirParentAndFindByPath) {
     EXPECT_EQ(rig.transform().Find("Objectives/BaseEntranceCounter"), &counter.transform());
     EXPECT_EQ(rig.transform().Find("Objectives/Nothing"), nullptr);
     EXPECT_EQ(counter.path(), "Player/Objectives/BaseEntranceCounter");
+    // The requiring form finds the same, switched off too, and names what is missing.
+    counter.SetActive(false);
+    EXPECT_EQ(&rig.transform().Require("Objectives/BaseEntranceCounter"), &counter.transform());
+    try {
+        rig.transform().Require("Objectives/Nothing");
+        ADD_FAILURE() << "no fault";
+    } catch (const SceneFault& fault) {
+        EXPECT_STREQ(fault.what(), "no child \"Objectives/Nothing\" under \"Player\"");
+    }
 
     panel.transform().SetParent(nullptr);  // keeps its place in the world
     ExpectNear(panel.transform().position(), {12, 0, 0});

@@ -97,13 +97,6 @@ struct Loading {
         for (int i = 0; i < maxFrames && loader().busy(); ++i) world.Tick(kFrame);
         return !loader().busy();
     }
-    // Frames until the load is over, however long the worker takes on a busy machine (it may
-    // first have to finish a result that is then dropped); false after a whole minute.
-    bool RunUntilLoadedWaiting() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (loader().busy() && std::chrono::steady_clock::now() < end) world.Tick(kFrame);
-        return !loader().busy();
-    }
     // The level's mesh, made in a world of its own, written as the shipped file with `key`.
     void ShipMesh(bool rightKey) {
         engine::World other;
@@ -232,8 +225,9 @@ TEST(SceneLoader, ASceneChangeDuringALoadDropsTheStaleResult) {
         l.loader().paceSeconds = 0;
         if (during == Stage::Reading) l.loader().lockstepFrames = 12;
         ASSERT_TRUE(l.loader().ChangeScene("level", l.Screen()));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (l.loader().stage() != during && std::chrono::steady_clock::now() < end)
+        // Bounded by the clock: unpaced frames on a loaded machine can number millions.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (l.loader().stage() != during && std::chrono::steady_clock::now() < giveUp)
             l.world.Tick(kFrame);
         ASSERT_EQ(l.loader().stage(), during);
         l.world.LoadScene("other");  // as the level controller's exits do
@@ -252,8 +246,10 @@ TEST(SceneLoader, ASceneChangeDuringALoadDropsTheStaleResult) {
         EXPECT_THAT(l.world.log().lines(),
                     ::testing::Not(Contains(HasSubstr("loading: \"level\" done"))));
         // The next change goes ahead.
+        l.loader().paceSeconds = 0.01f;
+        l.loader().lockstepFrames = 0;
         ASSERT_TRUE(l.loader().ChangeScene("level"));
-        ASSERT_TRUE(l.RunUntilLoadedWaiting());
+        ASSERT_TRUE(l.RunUntilLoaded());
         EXPECT_EQ(l.world.sceneName(), "level");
         EXPECT_TRUE(nav.mesh().ready());
     }

@@ -10,23 +10,14 @@
 #include "engine/core/World.h"
 #include "engine/nav/NavMeshCache.h"
 #include "engine/nav/NavigationSystem.h"
+#include "tests/support/TempDir.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path =
-            fs::temp_directory_path() /
-            ("deadgaze-nav-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using testsupport::TempDir;
 
 NavigationSystem::MeshSource LoadOnce(const std::string& dir, std::vector<std::string>* log) {
     World world;

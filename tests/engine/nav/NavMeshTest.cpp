@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "NavTestGround.h"
+#include "engine/core/Stop.h"
 #include "engine/core/Transform.h"
 #include "engine/nav/NavMesh.h"
 
@@ -34,6 +36,20 @@ TEST(NavMesh, TurnedObstacleCutsItsOwnFootprint) {
         {{4.0f, 0, 0}, true},    {{-10, 0, 10}, true},
     };
     for (auto c : cases) EXPECT_EQ(OnMesh(mesh, c.p), c.walkable) << c.p.x << "," << c.p.z;
+}
+
+// A stop asked for (a signal) while the mesh is made ends the build before its tiles: the
+// program never waits for a whole mesh it will not use.
+TEST(NavMesh, AStopEndsTheBuildEarly) {
+    NavGeometry g = navtest::FlatGround(20.f, false);
+    NavMesh mesh;
+    std::string why;
+    RequestStop();
+    const bool built = mesh.Build(g, NavBuildSettings{}, &why);
+    ClearStopRequest();
+    EXPECT_FALSE(built);
+    EXPECT_EQ(why, "stopped before the mesh was made");
+    EXPECT_TRUE(mesh.Build(g, NavBuildSettings{}, &why)) << why;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PhysicsWorld.h"
+#include "engine/core/Assert.h"
 
 using namespace engine;
 using phystest::PhysicsWorld;
@@ -224,6 +225,60 @@ TEST(IgnoreCollision, ThePairNoLongerCollidesOrTriggers) {
     crate.GetComponent<Rigidbody>()->SetVelocity({0, 0, 0});
     w.world.Run(1.5);
     EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f);
+}
+
+}  // namespace
+
+namespace {
+
+// Steps the physics again from inside a contact call.
+struct StepsInsideAContact : engine::Behaviour {
+    void OnTriggerEnter(engine::Collider&) override {
+        world().Service<engine::PhysicsScene>().FixedStep(0.02f);
+    }
+};
+
+// Ids and pairs are one scene's own: a collider of another world would alias one of this
+// scene's, and a step inside a contact call would replace the events being delivered.
+TEST(PhysicsScene, StopsACallThatBreaksItsPreconditions) {
+#if !DEADGAZE_ASSERTS_ON
+    GTEST_SKIP() << "the checks are compiled away in this build";
+#else
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a pair ignored across worlds",
+         [] {
+             PhysicsWorld a, b;
+             a.physics.IgnoreCollision(a.Box("Here", {0, 0, 0}), b.Box("There", {0, 0, 0}));
+         },
+         "a pair ignored with a collider of another world"},
+        {"an explosion on a body of another world",
+         [] {
+             PhysicsWorld a, b;
+             engine::Rigidbody& there = b.Body(b.Sphere("Crate", {0, 0, 0}));
+             a.physics.ApplyExplosion(there, 10, {0, 0, 0}, 5, 0, engine::ForceMode::Force);
+         },
+         "an explosion on a body of another world"},
+        {"a step inside a contact call",
+         [] {
+             PhysicsWorld w;
+             w.Box("Zone", {0, 0, 0}, glm::vec3(2), true)
+                 .gameObject()
+                 .AddComponent<StepsInsideAContact>();
+             w.Body(w.Sphere("Ball", {0, 0, 0}), true);
+             w.Steps(2);
+         },
+         "a physics step inside a physics step's contact call"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(c.call(), c.says);
+    }
+#endif
 }
 
 }  // namespace

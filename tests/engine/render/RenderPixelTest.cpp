@@ -1,6 +1,7 @@
 // Headless pictures of tiny scenes, checked pixel by pixel.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -446,6 +447,33 @@ TEST_F(RenderPixels, AScreenshotIsAPngOfTheFrameTopRowFirst) {
     std::filesystem::remove(path);
     EXPECT_FALSE(target->Screenshot("/nonexistent-dir/x.png", &error));
     EXPECT_FALSE(error.empty());
+}
+
+// A link at a screenshot's path (to a precious file) or a FIFO (with no reader) is replaced by
+// the picture: never written through, never waited on.
+TEST_F(RenderPixels, AScreenshotReplacesALinkOrAFifoAtItsPath) {
+    Frame();
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("deadgaze-render-hostile-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "precious") << "keep me";
+    fs::create_symlink(dir / "precious", dir / "link.png");
+    ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+    for (const char* name : {"link.png", "fifo.png"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        ASSERT_TRUE(target->Screenshot((dir / name).string(), &error)) << error;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name)));
+        std::ifstream in(dir / name, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    }
+    std::ifstream in(dir / "precious");
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "keep me");
+    fs::remove_all(dir);
 }
 
 }  // namespace

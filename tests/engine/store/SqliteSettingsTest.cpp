@@ -21,6 +21,7 @@
 #include "engine/core/Log.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/store/SqliteSettings.h"
+#include "tests/support/TempDir.h"
 
 extern char** environ;
 
@@ -34,24 +35,12 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// A fresh folder per test, removed afterwards.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "deadgaze-store-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-    fs::path db() const { return path_ / engine::kSettingsFileName; }
+using testsupport::TempDir;
 
-  private:
-    fs::path path_;
-};
+// The settings file in a test's folder.
+fs::path Db(const TempDir& dir) {
+    return dir.path / engine::kSettingsFileName;
+}
 
 std::string ReadBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -228,7 +217,7 @@ TEST(SettingsPersistence, AnotherOpenStoreSeesEachWriteAtOnce) {
 TEST(SettingsPersistence, CreatesTheDataFolder) {
     TempDir dir;
     Log log;
-    fs::path nested = dir.path() / "a" / "b";
+    fs::path nested = dir.path / "a" / "b";
     auto store = OpenSettingsStore(nested.string(), log);
     ASSERT_NE(dynamic_cast<SqliteSettings*>(store.get()), nullptr);
     EXPECT_TRUE(fs::exists(nested / engine::kSettingsFileName));
@@ -245,16 +234,16 @@ std::string ValidStoreBytes() {
         auto store = OpenSettingsStore(dir.str(), log);
         for (int i = 0; i < 200; ++i) store->SetInt("key" + std::to_string(i), i);
     }
-    return ReadBytes(dir.db());
+    return ReadBytes(Db(dir));
 }
 
 std::string ForeignDatabaseBytes() {
     TempDir dir;
     sqlite3* db = nullptr;
-    sqlite3_open(dir.db().c_str(), &db);
+    sqlite3_open(Db(dir).c_str(), &db);
     sqlite3_exec(db, "CREATE TABLE settings (name TEXT, colour TEXT)", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    return ReadBytes(dir.db());
+    return ReadBytes(Db(dir));
 }
 
 TEST(SettingsRecovery, BadFileIsMovedAsideForAFreshStore) {
@@ -277,8 +266,8 @@ TEST(SettingsRecovery, BadFileIsMovedAsideForAFreshStore) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        WriteBytes(dir.db(), c.bytes);
-        WriteBytes(dir.path() / "settings.db-journal", "stale journal");
+        WriteBytes(Db(dir), c.bytes);
+        WriteBytes(dir.path / "settings.db-journal", "stale journal");
         Log log;
         auto store = OpenSettingsStore(dir.str(), log);
 
@@ -286,8 +275,8 @@ TEST(SettingsRecovery, BadFileIsMovedAsideForAFreshStore) {
         EXPECT_THAT(log.lines()[0], HasSubstr("moved it to"));
         // SQLite itself may have discarded the unusable journal; none may stay beside the
         // fresh store.
-        EXPECT_FALSE(fs::exists(dir.path() / "settings.db-journal"));
-        auto aside = AsideFiles(dir.path());
+        EXPECT_FALSE(fs::exists(dir.path / "settings.db-journal"));
+        auto aside = AsideFiles(dir.path);
         std::erase_if(aside, [](const fs::path& p) { return p.string().ends_with("-journal"); });
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_TRUE(IsAsideName(aside[0].filename().string())) << aside[0].filename();
@@ -306,12 +295,12 @@ TEST(SettingsRecovery, BadFileIsMovedAsideForAFreshStore) {
 TEST(SettingsRecovery, ASecondBadFileDoesNotOverwriteTheFirst) {
     TempDir dir;
     for (const char* bytes : {"first bad file", "second bad file"}) {
-        WriteBytes(dir.db(), bytes);
+        WriteBytes(Db(dir), bytes);
         Log log;
         auto store = OpenSettingsStore(dir.str(), log);
         EXPECT_EQ(log.lines().size(), 1u);
     }
-    auto aside = AsideFiles(dir.path());
+    auto aside = AsideFiles(dir.path);
     ASSERT_EQ(aside.size(), 2u);
     EXPECT_TRUE(IsAsideName(aside[0].filename().string())) << aside[0];
     EXPECT_TRUE(IsAsideName(aside[1].filename().string())) << aside[1];
@@ -321,27 +310,27 @@ TEST(SettingsRecovery, ASecondBadFileDoesNotOverwriteTheFirst) {
 
 TEST(SettingsRecovery, EmptyFileIsAFreshStoreWithoutComplaint) {
     TempDir dir;
-    WriteBytes(dir.db(), "");
+    WriteBytes(Db(dir), "");
     Log log;
     auto store = OpenClean(dir, log);
     store->SetInt("GDPR", 1);
     EXPECT_EQ(store->GetInt("GDPR"), 1);
-    EXPECT_TRUE(AsideFiles(dir.path()).empty());
+    EXPECT_TRUE(AsideFiles(dir.path).empty());
 }
 
 TEST(SettingsRecovery, UnopenableFolderFallsBackToMemory) {
     TempDir dir;
-    WriteBytes(dir.path() / "plain-file", "x");
+    WriteBytes(dir.path / "plain-file", "x");
     struct Case {
         const char* what;
         std::string folder;
     } cases[] = {
         // Root ignores permission bits, so make the folder impossible instead.
-        {"folder under a regular file", (dir.path() / "plain-file" / "sub").string()},
+        {"folder under a regular file", (dir.path / "plain-file" / "sub").string()},
         {"store file is a folder", dir.str()},
         {"no folder at all", ""},
     };
-    fs::create_directory(dir.db());  // for the second case
+    fs::create_directory(Db(dir));  // for the second case
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Log log;
@@ -352,7 +341,7 @@ TEST(SettingsRecovery, UnopenableFolderFallsBackToMemory) {
         store->SetFloat("Speed", 3.f);
         EXPECT_EQ(store->GetInt("Speed"), 3);
     }
-    EXPECT_TRUE(fs::is_directory(dir.db())) << "nothing was moved";
+    EXPECT_TRUE(fs::is_directory(Db(dir))) << "nothing was moved";
 }
 
 TEST(SettingsRecovery, FailedWriteKeepsEveryValueForThisRun) {
@@ -363,7 +352,7 @@ TEST(SettingsRecovery, FailedWriteKeepsEveryValueForThisRun) {
 
     // Another program holds the file locked longer than the store waits.
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(dir.db().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(Db(dir).c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     store->SetInt("MoveMode", 2);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -388,17 +377,17 @@ TEST(SettingsRecovery, AStoreThatCannotBeWrittenIsStillRead) {
         OpenClean(dir, log)->SetInt("MoveMode", 2);
     }
     // Permission bits hold for a player; root ignores them, so the file is made immutable.
-    fs::permissions(dir.db(), fs::perms::owner_read | fs::perms::group_read);
-    const std::string immutable = "chattr +i '" + dir.db().string() + "' 2>/dev/null";
+    fs::permissions(Db(dir), fs::perms::owner_read | fs::perms::group_read);
+    const std::string immutable = "chattr +i '" + Db(dir).string() + "' 2>/dev/null";
     if (geteuid() == 0 && std::system(immutable.c_str()) != 0) GTEST_SKIP() << "no chattr";
     struct Restore {
         const TempDir& dir;
         ~Restore() {
-            std::system(("chattr -i '" + dir.db().string() + "' 2>/dev/null").c_str());
-            fs::permissions(dir.db(), fs::perms::owner_all);
+            std::system(("chattr -i '" + Db(dir).string() + "' 2>/dev/null").c_str());
+            fs::permissions(Db(dir), fs::perms::owner_all);
         }
     } restore{dir};
-    if (access(dir.db().c_str(), W_OK) == 0) GTEST_SKIP() << "the file stays writable here";
+    if (access(Db(dir).c_str(), W_OK) == 0) GTEST_SKIP() << "the file stays writable here";
 
     Log log;
     auto store = OpenSettingsStore(dir.str(), log);
@@ -412,7 +401,7 @@ TEST(SettingsRecovery, AStoreThatCannotBeWrittenIsStillRead) {
 
 TEST(SettingsRecovery, AFifoInTheStoresPlaceIsNotOpened) {
     TempDir dir;
-    ASSERT_EQ(mkfifo(dir.db().c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(Db(dir).c_str(), 0600), 0);
     Log log;
     auto store = OpenSettingsStore(dir.str(), log);  // returns: a FIFO would block an open
     ASSERT_EQ(log.lines().size(), 1u);

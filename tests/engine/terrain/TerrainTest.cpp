@@ -12,6 +12,7 @@
 
 #include "engine/core/World.h"
 #include "engine/terrain/Terrain.h"
+#include "tests/support/TempDir.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -28,14 +29,7 @@ Terrain& MakeTerrain(World& world, const std::function<void(Terrain&)>& fields) 
     return t;
 }
 
-struct TempDir {
-    fs::path path =
-        fs::temp_directory_path() /
-        ("deadgaze-terrain-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    TempDir() { fs::create_directories(path); }
-    ~TempDir() { fs::remove_all(path); }
-};
+using testsupport::TempDir;
 
 TEST(Terrain, SamplesBilinearlyBetweenVertices) {
     World world;

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <string>
 
+#include "engine/Engine.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/xr/HeadPose.h"
 #include "engine/xr/XR.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 #include "game/level/Info.h"
 #include "game/level/StageManager.h"
@@ -31,7 +31,7 @@ struct ShippedRigLevel {
     ShippedRigLevel() {
         world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
         game::RegisterTypes(world.types());
-        game::ConnectEngine(world);
+        engine::ConnectEngine(world);
         world.AddScene("CountrySide", [this](engine::World& w) {
             engine::GameObject& stageObject = w.CreateObject("StageManager");
             auto& stage = stageObject.AddComponent<game::StageManager>();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavMesh.h"
@@ -20,7 +21,6 @@
 #include "engine/nav/SceneGeometry.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 #include "game/level/KeyItems.h"
 #include "game/level/StageManager.h"
@@ -36,7 +36,7 @@ struct ShippedLevel {
         engine::SelectNullAudioDriver();
         world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
         game::RegisterTypes(world.types());
-        game::ConnectEngine(world);
+        engine::ConnectEngine(world);
         EXPECT_TRUE(world.LoadSceneNow("CountrySide"));
         stage = &world.Find("StageManager")->RequireComponent<game::StageManager>();
         world.Tick(1.f / 60);

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/Engine.h"
 #include "engine/ads/Ads.h"
 #include "engine/ads/HouseAds.h"
 #include "engine/audio/AudioDevice.h"
@@ -17,7 +18,6 @@
 #include "engine/render/QualitySettings.h"
 #include "engine/ui/Text.h"
 #include "engine/xr/XR.h"
-#include "game/Engine.h"
 #include "game/Types.h"
 #include "game/ads/AdMobBannerBottom.h"
 #include "game/ads/AdMobBannerTop.h"
@@ -40,7 +40,7 @@ struct Menu {
         engine::SelectNullAudioDriver();
         world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
         game::RegisterTypes(world.types());
-        game::ConnectEngine(world);
+        engine::ConnectEngine(world);
         if (gdpr) world.settings().SetInt("GDPR", *gdpr);
         // The more-games download asks a port where nothing listens, so it fails at once and
         // never reaches the user's cache.
