@@ -15,6 +15,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/xr/XR.h"
 
 namespace {
 
@@ -200,6 +202,44 @@ TEST(HouseAds, ABannerDoesNotPauseTheGame) {
     f.world.RunFrames(10);
     EXPECT_FALSE(f.world.paused());
     EXPECT_EQ(game.updates, updates + 10);
+}
+
+// In stereo a screen canvas shrinks to under half the screen in each eye: the panel's lines
+// grow so that its countdown stays some 20 pixels tall there; on the flat screen they keep
+// their phone sizes.
+TEST(HouseAds, TheFullScreenPanelsLinesGrowInStereo) {
+    struct Case {
+        bool stereo;
+        int title, tagline, countdown;
+    };
+    for (const Case& c : {Case{false, 56, 28, 20}, Case{true, 134, 67, 48}}) {
+        SCOPED_TRACE(c.stereo ? "stereo" : "flat");
+        HouseAdsFixture f({0.1f, "", 30.f});
+        auto& xr = f.world.Service<engine::XR>();
+        if (c.stereo) {
+            xr.LoadDeviceByName("cardboard");
+            f.world.Tick(0.02f);
+            xr.SetEnabled(true);
+            ASSERT_TRUE(xr.enabled());
+        }
+        auto ad = f.ads->CreateInterstitial("house/i");
+        f.ads->Load(*ad, {});
+        f.world.Run(0.2);
+        f.ads->Show(*ad);
+        f.world.Tick(0.02f);
+        engine::GameObject* root = f.world.Find("House Ad Interstitial");
+        ASSERT_NE(root, nullptr);
+        auto size = [&](const char* line) {
+            return root->transform()
+                .Find(std::string("Panel/") + line)
+                ->gameObject()
+                .RequireComponent<engine::Text>()
+                .fontSize;
+        };
+        EXPECT_EQ(size("Title"), c.title);
+        EXPECT_EQ(size("Tagline"), c.tagline);
+        EXPECT_EQ(size("Countdown"), c.countdown);
+    }
 }
 
 TEST(HouseAds, AFailedLoadRaisesItsMessageAndShowsNothing) {
