@@ -37,14 +37,16 @@ int Autoplay(engine::World& world, const AutoplayOptions& options, AutoplayResul
         if (options.afterFrame) options.afterFrame(w);
         return over;
     };
-    const int rc = Play(world, p);
-    bot.AfterFrame(world);  // the loop's last frame ends before its done() check
-    AutoplayResult result = bot.result();
-    result.exitCode = rc;
-    std::printf("%s\n", bot.Summary().c_str());
-    std::fflush(stdout);
-    if (out) *out = result;
-    return rc ? rc : (result.faults || result.loadFailed ? 1 : 0);
+    p.after = [&bot, &world, out](int rc) {
+        bot.AfterFrame(world);  // the loop's last frame ends before its done() check
+        AutoplayResult result = bot.result();
+        result.exitCode = rc;
+        std::printf("%s\n", bot.Summary().c_str());
+        std::fflush(stdout);
+        if (out) *out = result;
+        return rc ? rc : (result.faults || result.loadFailed ? 1 : 0);
+    };
+    return Play(world, p);
 }
 
 }  // namespace app

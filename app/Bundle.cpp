@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "engine/bundles/BundleFile.h"
+#if !defined(__EMSCRIPTEN__)
 #include "engine/bundles/BundleServer.h"
+#endif
 #include "engine/bundles/Bundles.h"
 #include "engine/bundles/HttpGet.h"
 #include "engine/core/Files.h"
@@ -23,7 +25,7 @@ const char* const kBundleUsage =
     "                 sounds); its name is OUT's, without .bundle\n"
     "  bundle serve DIR [--port P]\n"
     "                 serve DIR's NAME.bundle files as http://127.0.0.1:P/NAME (default\n"
-    "                 port 8765) until interrupted\n";
+    "                 port 8765, 0 for any free one, which it names) until interrupted\n";
 
 namespace {
 
@@ -72,12 +74,16 @@ int Pack(const std::vector<std::string>& args) {
 }
 
 int Serve(const std::vector<std::string>& args) {
+#if defined(__EMSCRIPTEN__)
+    (void)args;
+    return Problem("a page serves no bundles: run bundle serve on the desktop");
+#else
     std::vector<std::string> plain;
     long port = 8765;
     for (size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "--port") {
-            if (i + 1 >= args.size() || !ParseInt(args[++i], 1, 65535, &port))
-                return Problem("--port needs a port number 1..65535");
+            if (i + 1 >= args.size() || !ParseInt(args[++i], 0, 65535, &port))
+                return Problem("--port needs a port number 0..65535 (0: any free port)");
         } else {
             plain.push_back(args[i]);
         }
@@ -104,6 +110,7 @@ int Serve(const std::vector<std::string>& args) {
     sigwait(&stop, &signal);
     server.Stop();
     return 128 + signal;  // stopped by a signal, as every mode says: 130, 143
+#endif
 }
 
 }  // namespace

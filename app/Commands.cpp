@@ -415,7 +415,9 @@ int Main(const std::vector<std::string>& allArgs) {
         r.file = o.files[0];
         r.assets = o.assets;
         r.logFile = o.logFile;
-        r.shotsDir = o.shotsDir;
+        bool usage = false;
+        r.shotsDir = ShotsFolder(o.shotsDir, true, &usage);  // the replay's own folder in it
+        if (usage) return 2;
         r.shotEvery = o.shotEvery;
         r.until = o.until;
         r.headless = o.headless;

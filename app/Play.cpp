@@ -13,6 +13,7 @@
 #include "app/Signals.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Clock.h"
+#include "engine/core/FrameLoop.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/links/Links.h"
@@ -24,9 +25,19 @@
 #include "engine/xr/HeadPose.h"
 #include "engine/xr/XR.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+
+#include "engine/core/Transform.h"
+#endif
+
 namespace app {
 
 namespace {
+
+#if defined(__EMSCRIPTEN__)
+engine::World* playing = nullptr;  // the world the page's frames play, for its questions
+#endif
 
 constexpr float kFixedFrame = 1.f / 60.f;
 constexpr float kLoadingSeen = 1.f;
@@ -73,102 +84,176 @@ class MouseRole {
         if (!window_) return;
         auto& xr = world.Service<engine::XR>();
         const bool head = xr.enabled();
-        if (known_ && head == head_) return;
+#if defined(__EMSCRIPTEN__)
+        // A phone's browser: its orientation turns the head once the page has a reading.
+        const bool sensor = engine::PageOrientation::Available();
+#else
+        const bool sensor = false;
+#endif
+        if (known_ && head == head_ && sensor == sensor_) return;
         known_ = true;
         head_ = head;
-        window_->SetMouseCaptured(head);
-        if (head)
-            xr.UseHeadPose<engine::MouseLook>();
+        sensor_ = sensor;
+        window_->SetMouseCaptured(head && !sensor);
+        if (!head) xr.SetHeadPoseSource(nullptr);
+#if defined(__EMSCRIPTEN__)
+        else if (sensor)
+            xr.UseHeadPose<engine::PageOrientation>();
+#endif
         else
-            xr.SetHeadPoseSource(nullptr);
+            xr.UseHeadPose<engine::MouseLook>();
     }
 
   private:
     engine::Window* window_;
     bool known_ = false;
     bool head_ = false;
+    bool sensor_ = false;
+};
+
+// The play loop, one frame per call: the same frames whether the program loops over them
+// (the desktop) or a browser's page calls each from its animation frame.
+class PlayLoop {
+  public:
+    PlayLoop(engine::World& world, engine::RenderTarget& target, engine::Window* window,
+             const PlayOptions& o)
+        : world_(world),
+          target_(target),
+          window_(window),
+          o_(o),
+          renderer_(world.Service<engine::Renderer>()),
+          input_(world.Service<engine::Input>()),
+          shots_(o),
+          drawEveryFrame_(window || !o.fast),
+          mouse_(window, !o.beforeFrame && !o.replayer) {
+#if defined(__EMSCRIPTEN__)
+        playing = &world;
+#endif
+        renderer_.Attach(&target);
+        world.Service<engine::Screen>().SetSize(target.width(), target.height());
+        // Fixed frames and no one watching: a loading screen's frame waits for its worker as
+        // long as a real frame would last, so a load spans the frames it would on a screen.
+        if (!window) world.Service<engine::SceneLoader>().paceSeconds = kFixedFrame;
+        // Someone at the window sees the loading screen for a moment, however fast the load.
+        if (window) world.Service<engine::SceneLoader>().minimumSeconds = kLoadingSeen;
+    }
+
+    // Starts the recording when one is asked for; false (with the log line) when it cannot.
+    bool Start() {
+        if (o_.record.empty()) return true;
+        engine::RecordingHeader header = o_.recording;
+        header.width = target_.width();
+        header.height = target_.height();
+        header.opensLinks = window_ != nullptr;
+        std::string error;
+        recorder_ = engine::Recorder::Start(world_, header, o_.record, &error);
+        if (recorder_) return true;
+        world_.log().Write("cannot record to " + o_.record + ": " + error);
+        renderer_.Detach();
+        return false;
+    }
+
+    // One frame; false once the loop is over (closed, stopped, its time up or done).
+    bool Frame() {
+        if (StopSignal()) return false;
+        float dt = kFixedFrame;
+        if (window_) {
+            if (window_->PumpEvents(input_).closed) return false;
+            dt = float(clock_.Lap());  // the world clamps long frames
+            if (o_.replayer) {
+                input_.DropPending();  // the recording is the input, its recentring too
+            } else {
+                mouse_.Follow(world_);
+                if (input_.GetKeyDown("c")) world_.Service<engine::XR>().Recenter();
+            }
+        }
+        if (o_.beforeFrame) o_.beforeFrame(world_);
+        if (o_.replayer) {
+            const float shown = dt;
+            if (!o_.replayer->Next(&dt)) return false;
+            // In the window the play shows at the pace it was played.
+            if (window_ && dt > shown)
+                std::this_thread::sleep_for(std::chrono::duration<float>(dt - shown));
+        }
+        const std::string label = o_.shotName && !o_.shotsDir.empty() ? o_.shotName(world_) : "";
+        if (!drawEveryFrame_) {
+            // Fast and headless: nobody watches, so only the frames kept as pictures (and the
+            // last) are drawn; the game itself runs every frame the same.
+            const double end = world_.time().time + dt;
+            const bool last = o_.seconds > 0 && end + 1e-6 >= o_.seconds;
+            if (shots_.Due(end) || last || !label.empty())
+                renderer_.Attach(&target_);
+            else
+                renderer_.Detach();
+        }
+        if (o_.replayer) o_.replayer->ApplyScreen();  // the screen as the recorded frame began
+        world_.Tick(dt);
+        if (recorder_) recorder_->FrameDone(dt);
+        if (!label.empty()) shots_.Take(world_, target_, label);
+        shots_.Frame(world_, target_);
+        target_.Present();
+        if (o_.seconds > 0 && world_.time().time + 1e-6 >= o_.seconds) return false;
+        if (o_.done && o_.done(world_)) return false;
+        return true;
+    }
+
+    // After the last frame; returns the loop's exit code.
+    int End() {
+        if (!drawEveryFrame_ && renderer_.target() != &target_) {
+            renderer_.Attach(&target_);  // the loop ended early, on a frame nobody drew
+            renderer_.Render();
+        }
+        if (StopSignal()) world_.log().Write("stopped by signal " + std::to_string(StopSignal()));
+        if (recorder_) recorder_->Close();
+        shots_.Take(world_, target_);
+        if (!o_.shotsDir.empty())
+            world_.log().Write("screenshots: " + std::to_string(shots_.count()) + " in " +
+                               o_.shotsDir);
+        renderer_.Detach();
+        return 0;
+    }
+
+    // Fast and headless in a browser: the page's animation frames come sixty times a second,
+    // so each runs as many of the game's fixed frames as fit in a share of one.
+    bool batched() const {
+        return kInBrowser && !window_ && o_.fast;
+    }
+
+  private:
+#if defined(__EMSCRIPTEN__)
+    static constexpr bool kInBrowser = true;
+#else
+    static constexpr bool kInBrowser = false;
+#endif
+    engine::World& world_;
+    engine::RenderTarget& target_;
+    engine::Window* window_;
+    const PlayOptions& o_;
+    engine::Renderer& renderer_;
+    engine::Input& input_;
+    ShotTimer shots_;
+    const bool drawEveryFrame_;
+    MouseRole mouse_;
+    engine::FrameClock clock_;
+    std::unique_ptr<engine::Recorder> recorder_;
 };
 
 int Loop(engine::World& world, engine::RenderTarget& target, engine::Window* window,
          const PlayOptions& o) {
-    auto& renderer = world.Service<engine::Renderer>();
-    renderer.Attach(&target);
-    world.Service<engine::Screen>().SetSize(target.width(), target.height());
-    auto& input = world.Service<engine::Input>();
-    ShotTimer shots(o);
-    const bool drawEveryFrame = window || !o.fast;
-    MouseRole mouse(window, !o.beforeFrame && !o.replayer);
-    std::unique_ptr<engine::Recorder> recorder;
-    if (!o.record.empty()) {
-        engine::RecordingHeader header = o.recording;
-        header.width = target.width();
-        header.height = target.height();
-        header.opensLinks = window != nullptr;
-        std::string error;
-        recorder = engine::Recorder::Start(world, header, o.record, &error);
-        if (!recorder) {
-            world.log().Write("cannot record to " + o.record + ": " + error);
-            renderer.Detach();
-            return 2;
-        }
-    }
-    // Fixed frames and no one watching: a loading screen's frame waits for its worker as long
-    // as a real frame would last, so a load spans the frames it would on a screen.
-    if (!window) world.Service<engine::SceneLoader>().paceSeconds = kFixedFrame;
-    // Someone at the window sees the loading screen for a moment, however fast the load.
-    if (window) world.Service<engine::SceneLoader>().minimumSeconds = kLoadingSeen;
-    engine::FrameClock clock;
-    while (!StopSignal()) {
-        float dt = kFixedFrame;
-        if (window) {
-            if (window->PumpEvents(input).closed) break;
-            dt = float(clock.Lap());  // the world clamps long frames
-            if (o.replayer) {
-                input.DropPending();  // the recording is the input, its recentring too
-            } else {
-                mouse.Follow(world);
-                if (input.GetKeyDown("c")) world.Service<engine::XR>().Recenter();
-            }
-        }
-        if (o.beforeFrame) o.beforeFrame(world);
-        if (o.replayer) {
-            const float shown = dt;
-            if (!o.replayer->Next(&dt)) break;
-            // In the window the play shows at the pace it was played.
-            if (window && dt > shown)
-                std::this_thread::sleep_for(std::chrono::duration<float>(dt - shown));
-        }
-        const std::string label = o.shotName && !o.shotsDir.empty() ? o.shotName(world) : "";
-        if (!drawEveryFrame) {
-            // Fast and headless: nobody watches, so only the frames kept as pictures (and the
-            // last) are drawn; the game itself runs every frame the same.
-            const double end = world.time().time + dt;
-            const bool last = o.seconds > 0 && end + 1e-6 >= o.seconds;
-            if (shots.Due(end) || last || !label.empty())
-                renderer.Attach(&target);
-            else
-                renderer.Detach();
-        }
-        if (o.replayer) o.replayer->ApplyScreen();  // the screen as the recorded frame began
-        world.Tick(dt);
-        if (recorder) recorder->FrameDone(dt);
-        if (!label.empty()) shots.Take(world, target, label);
-        shots.Frame(world, target);
-        target.Present();
-        if (o.seconds > 0 && world.time().time + 1e-6 >= o.seconds) break;
-        if (o.done && o.done(world)) break;
-    }
-    if (!drawEveryFrame && renderer.target() != &target) {
-        renderer.Attach(&target);  // the loop ended early, on a frame nobody drew
-        renderer.Render();
-    }
-    if (StopSignal()) world.log().Write("stopped by signal " + std::to_string(StopSignal()));
-    if (recorder) recorder->Close();
-    shots.Take(world, target);
-    if (!o.shotsDir.empty())
-        world.log().Write("screenshots: " + std::to_string(shots.count()) + " in " + o.shotsDir);
-    renderer.Detach();
-    return 0;
+    PlayLoop loop(world, target, window, o);
+    if (!loop.Start()) return 2;
+    auto frame = [&loop] {
+        if (!loop.batched()) return loop.Frame();
+        const int64_t until = engine::MonotonicNanoseconds() + 12'000'000;
+        do {
+            if (!loop.Frame()) return false;
+        } while (engine::MonotonicNanoseconds() < until);
+        return true;
+    };
+    return engine::RunFrameLoop(frame, [&loop, &o] {
+        const int rc = loop.End();
+        return o.after ? o.after(rc) : rc;
+    });
 }
 
 }  // namespace
@@ -198,7 +283,11 @@ std::string MakeRunShotsFolder(const std::string& dir, std::string* error) {
 
 int Play(engine::World& world, const PlayOptions& o) {
     std::string error;
+#if defined(__EMSCRIPTEN__)
+    const bool display = true;  // the page's canvas
+#else
     const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+#endif
     if (!o.headless && display) {
         engine::WindowOptions w;
         w.width = o.width;
@@ -227,3 +316,26 @@ int Play(engine::World& world, const PlayOptions& o) {
 }
 
 }  // namespace app
+
+#if defined(__EMSCRIPTEN__)
+// What the page (and its tests) may ask of the game being played.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE const char* deadgaze_scene() {
+    static std::string name;
+    name = app::playing ? app::playing->sceneName() : "";
+    return name.c_str();
+}
+// The head's turn relative to the rig, in degrees: yaw (right is positive) and pitch (down).
+EMSCRIPTEN_KEEPALIVE double deadgaze_head_yaw() {
+    if (!app::playing) return 0;
+    return engine::EulerAngles(app::playing->Service<engine::XR>().headRotation()).y;
+}
+EMSCRIPTEN_KEEPALIVE double deadgaze_head_pitch() {
+    if (!app::playing) return 0;
+    return engine::EulerAngles(app::playing->Service<engine::XR>().headRotation()).x;
+}
+EMSCRIPTEN_KEEPALIVE int deadgaze_stereo() {
+    return app::playing && app::playing->Service<engine::XR>().enabled() ? 1 : 0;
+}
+}
+#endif

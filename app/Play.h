@@ -35,6 +35,9 @@ struct PlayOptions {
     // Play a recording back: it gives each frame's input and time step, the window's own input
     // is shut out, and the run ends with the recording (or at `seconds`, when set).
     engine::Replayer* replayer = nullptr;
+    // Run once the loop is over, with the loop's exit code; its answer is the play's. What a
+    // caller does after the play belongs here: in a browser, Play never returns.
+    std::function<int(int)> after;
 };
 
 // Makes the folder of this run's screenshots inside `dir` (made first when missing):
@@ -43,7 +46,8 @@ struct PlayOptions {
 std::string MakeRunShotsFolder(const std::string& dir, std::string* error);
 
 // Plays the world's loaded scene; returns the exit code (0, 1 after a render failure, 2 when
-// the recording cannot be written).
+// the recording cannot be written). In a browser it never returns: the page runs the frames,
+// and the program exits once they end.
 int Play(engine::World& world, const PlayOptions& options);
 
 }  // namespace app

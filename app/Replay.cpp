@@ -1,6 +1,8 @@
 #include "app/Replay.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <link.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -24,6 +26,7 @@ namespace app {
 
 namespace {
 
+#if !defined(__EMSCRIPTEN__)
 // Reads the build id note of the program itself (the first object dl_iterate_phdr names).
 int FindBuildId(dl_phdr_info* info, size_t, void* out) {
     auto* id = static_cast<std::string*>(out);
@@ -54,6 +57,7 @@ int FindBuildId(dl_phdr_info* info, size_t, void* out) {
     }
     return 1;  // only the program itself
 }
+#endif
 
 // The settings the game keeps, each by its type.
 template <class Key>
@@ -94,7 +98,9 @@ int Fail(const ReplayOptions& o, const std::string& what) {
 
 std::string BuildId() {
     std::string id;
+#if !defined(__EMSCRIPTEN__)  // a wasm module has no ELF notes (and no dl_iterate_phdr)
     dl_iterate_phdr(FindBuildId, &id);
+#endif
     return id.empty() ? "unknown" : id;
 }
 
@@ -169,7 +175,13 @@ int Replay(const ReplayOptions& o) {
 
     if (o.headless) engine::SelectNullAudioDriver();
     engine::World world(h.seed);
-    SetUpLog(world.log(), stderr, o.verbose, o.logFile);
+    std::string problem;  // a --log that cannot be written is a usage problem, as in every mode
+    if (!SetUpLog(world.log(), stderr, o.verbose, o.logFile,
+                  o.logFile.empty() ? nullptr : &problem) &&
+        !o.logFile.empty()) {
+        std::fprintf(stderr, "deadgaze: %s (see deadgaze --help)\n", problem.c_str());
+        return 2;
+    }
     world.assets().SetRoot(FindAssets(o.assets));
     if (!PrepareReplay(world, h, &error)) return error.empty() ? ExitStatus(1) : Fail(o, error);
 
@@ -194,17 +206,19 @@ int Replay(const ReplayOptions& o) {
         };
         if (!o.shotsDir.empty()) p.shotName = [&](engine::World&) { return watcher->ShotWanted(); };
     }
-    const int rc = Play(world, p);
-    if (watcher) {
-        watcher->AfterFrame(world);
-        std::printf("%s\n", watcher->Summary().c_str());
+    p.after = [&](int rc) {
+        if (watcher) {
+            watcher->AfterFrame(world);
+            std::printf("%s\n", watcher->Summary().c_str());
+            std::fflush(stdout);
+            const AutoplayResult& r = watcher->result();
+            return ExitStatus(rc ? rc : (r.faults || r.loadFailed ? 1 : 0));
+        }
+        std::printf("%s\n", PlaySummary(world).c_str());
         std::fflush(stdout);
-        const AutoplayResult& r = watcher->result();
-        return ExitStatus(rc ? rc : (r.faults || r.loadFailed ? 1 : 0));
-    }
-    std::printf("%s\n", PlaySummary(world).c_str());
-    std::fflush(stdout);
-    return ExitStatus(rc ? rc : (world.faultCount() ? 1 : 0));
+        return ExitStatus(rc ? rc : (world.faultCount() ? 1 : 0));
+    };
+    return Play(world, p);
 }
 
 }  // namespace app

@@ -31,8 +31,9 @@ engine::RecordingHeader HeaderForRun(engine::World& world, engine::RecordingHead
 std::string PlaySummary(engine::World& world);
 
 // Sets a world up as the recorded run's began: the header's settings in a store of its own,
-// the game's types, no bundle fetched, links handed to the system's place as quietly, the
-// scene loaded. The world's asset folder must be set. False with *error.
+// the game's types, no bundle fetched, links that a window's run opened taken as opened (and
+// opened nowhere), the scene loaded. The world's asset folder must be set. False with *error
+// (empty when the scene itself failed to load and logged why).
 bool PrepareReplay(engine::World& world, const engine::RecordingHeader& header,
                    std::string* error);
 

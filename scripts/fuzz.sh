@@ -21,11 +21,7 @@ work=out/fuzz
 
 echo "fuzz: building in $build"
 mkdir -p out
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" \
-  -DCMAKE_CXX_FLAGS=-gline-tables-only -DCMAKE_C_FLAGS=-gline-tables-only \
-  -DDEADGAZE_FUZZ=ON -DDEADGAZE_SANITIZE=ON -DDEADGAZE_TESTS=OFF -DDEADGAZE_BENCH=OFF \
-  -DDEADGAZE_WERROR="${DEADGAZE_WERROR:-OFF}" \
+cmake --preset fuzz -S . -B "$build" -DDEADGAZE_WERROR="${DEADGAZE_WERROR:-OFF}" \
   >"$build.configure.log" 2>&1 || {
   cat "$build.configure.log" >&2
   exit 1

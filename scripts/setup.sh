@@ -21,7 +21,14 @@ packages=(
   libbenchmark-dev                 # bench
   clang libclang-rt-dev            # scripts/fuzz.sh: libFuzzer
   dpkg-dev file                    # the Debian package (CPack's dependency scan)
+  # The web build (scripts/run-web.sh, the test command's web stage): the compiler, what
+  # prepares the libraries' Debian source packages (dpkg-source, SQLite's tclsh), the page's
+  # server, and the browser of its tests (headless, SwiftShader's WebGL2).
+  emscripten tcl python3 chromium
 )
+# npm fetches the browser tests' two packages; it comes as Debian's own package or with
+# another build of Node.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

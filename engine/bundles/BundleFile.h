@@ -63,7 +63,7 @@ bool PackBundle(const std::string& dir, const std::string& name, int version, st
 // a folder already there is kept when every entry in it is intact, else made again.
 bool UnpackBundle(const BundleContents& bundle, const std::string& dir, std::string* error);
 
-// True for a path a bundle may hold; else false with the reason.
+// True for a path a bundle may hold; else false with the reason (`why` may be null).
 bool IsBundlePath(std::string_view path, std::string* why);
 
 }  // namespace engine

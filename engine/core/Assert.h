@@ -33,5 +33,5 @@ namespace engine {
 #define DEADGAZE_ASSERT(condition, what) \
     ((condition) ? void(0) : ::engine::AssertFailed(#condition, what, __FILE__, __LINE__))
 #else
-#define DEADGAZE_ASSERT(condition, what) ((void)sizeof(!(condition)))
+#define DEADGAZE_ASSERT(condition, what) ((void)sizeof(!(condition)), (void)sizeof(what))
 #endif

@@ -79,6 +79,30 @@ FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string* 
     return FileRead::Ok;
 }
 
+std::FILE* CreateRegularFile(const std::string& path, std::string* why) {
+    auto fail = [&](const std::string& what) -> std::FILE* {
+        if (why) *why = what;
+        return nullptr;
+    };
+    // No O_TRUNC yet: nothing is emptied before it is known to be a regular file.
+    Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                0644)};
+    if (f.fd < 0) {
+        const int e = errno;
+        return fail(e == ELOOP   ? "a link is there, not a file"
+                    : e == ENXIO ? "a FIFO is there, not a file"
+                                 : std::strerror(e));
+    }
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+    if (::ftruncate(f.fd, 0) != 0) return fail(std::strerror(errno));
+    std::FILE* file = ::fdopen(f.fd, "wb");
+    if (!file) return fail(std::strerror(errno));
+    f.fd = -1;  // the stream has it now
+    return file;
+}
+
 bool WriteNewFile(const std::string& path, std::string_view bytes, std::string* why) {
     // O_NONBLOCK as well: should anything but a new file come to be opened, it never waits.
     Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,

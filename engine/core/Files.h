@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,8 @@ namespace engine {
 
 enum class FileRead { Ok, Missing, NotRegular, TooLarge, Failed };
 
-// Reads `path` into `bytes`. On anything but Ok, `why` says what is wrong (without the path).
+// Reads `path` into `bytes`. On anything but Ok, `why` (may be null) says what is wrong
+// (without the path).
 FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string* bytes,
                          std::string* why);
 
@@ -25,6 +27,11 @@ bool IsRegularFile(const std::string& path);
 // whole new one. False with the reason in `why` (without the path) when the disk refuses; no
 // part file is left behind then.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string* why);
+
+// Opens `path` to be written from its start, as a stream: a regular file there is emptied, a
+// missing one made; a link, a FIFO, a device or a folder there is refused at once (never
+// followed, never waited on) with the reason in `why`. Null then.
+std::FILE* CreateRegularFile(const std::string& path, std::string* why);
 
 // Writes `bytes` into a new file at `path` that must not exist yet (O_EXCL: a link or FIFO
 // already there is refused, never followed); the file is removed again when a write fails.

@@ -22,12 +22,13 @@ inline constexpr size_t kMaxJsonFileBytes = 8u << 20;
 // strings do not count). A scan, not a parse: safe on any text, whatever its depth.
 size_t TooDeepAt(std::string_view text, size_t limit);
 
-// Parses `text`; on a fault gives "name:line:column: what" (lines and columns from 1).
+// Parses `text`; on a fault gives `error` (may be null) "name:line:column: what" (lines and
+// columns from 1).
 bool ParseJson(std::string_view text, const std::string& name, nlohmann::json* out,
                std::string* error);
 
 // Reads and parses a JSON file that must be a regular file within kMaxJsonFileBytes; on a
-// fault gives "path:line:column: what" or "path: what".
+// fault gives `error` (may be null) "path:line:column: what" or "path: what".
 bool ReadJsonFile(const std::string& path, nlohmann::json* out, std::string* error);
 
 }  // namespace engine

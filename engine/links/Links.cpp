@@ -1,13 +1,19 @@
 #include "engine/links/Links.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
 
+#if !defined(__EMSCRIPTEN__)
 extern char** environ;
+#endif
 
 namespace engine {
 
@@ -74,6 +80,30 @@ bool IsPort(std::string_view port) {
     return value > 0 && value <= 65535;
 }
 
+#if defined(__EMSCRIPTEN__)
+
+// In a browser the page opens the link in a new tab, with no way back to the game's page.
+// The link reaches JavaScript as a string argument, never as code.
+class SystemLinkOpener : public LinkOpener {
+  public:
+    bool Launch(const std::string& url) override {
+        if (!IsOpenableLink(url)) return false;
+        // With "noopener" window.open answers null even when the tab opens: no answer to read.
+        return MAIN_THREAD_EM_ASM_INT(
+                   {
+                       var url = UTF8ToString($0);
+                       var lower = url.toLowerCase();
+                       if (lower.indexOf("http://") != 0 && lower.indexOf("https://") != 0)
+                           return 0;
+                       window.open(url, "_blank", "noopener,noreferrer");
+                       return 1;
+                   },
+                   url.c_str()) != 0;
+    }
+};
+
+#else
+
 class SystemLinkOpener : public LinkOpener {
   public:
     ~SystemLinkOpener() override { Reap(); }
@@ -112,6 +142,8 @@ class SystemLinkOpener : public LinkOpener {
 
     std::vector<pid_t> children_;
 };
+
+#endif
 
 }  // namespace
 

@@ -4,8 +4,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "engine/nav/AgentMotion.h"
 #include "engine/nav/NavigationSystem.h"
+#include "engine/nav/internal/AgentMotion.h"
 
 namespace engine {
 

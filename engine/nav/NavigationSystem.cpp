@@ -14,10 +14,10 @@
 #include "engine/core/Assert.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "engine/nav/AgentMotion.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMeshCache.h"
 #include "engine/nav/SceneGeometry.h"
+#include "engine/nav/internal/AgentMotion.h"
 
 namespace engine {
 

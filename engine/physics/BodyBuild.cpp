@@ -209,13 +209,17 @@ void BodyBuild::Resolve(ColliderSlot& s) {
         s.body->dirty = true;
         return;
     }
+    if (!AddAlone(s)) s.dirty = true;
+}
+
+bool BodyBuild::AddAlone(ColliderSlot& s) {
     Pose p = PoseOf(s.collider->transform());
     if (!p.finite()) {
         RefusePose(s.badPose, s.collider->gameObject());
-        s.dirty = true;
-        return;
+        return false;
     }
     if (BuildShape(s, p)) AddSingle(s, p);
+    return true;
 }
 
 void BodyBuild::RefusePose(bool& logged, const GameObject& o) {
@@ -300,14 +304,7 @@ void BodyBuild::RebuildBody(BodySlot& b) {
 
 void BodyBuild::BuildTogether(BodySlot& b) {
     if (b.members.size() == 1) {
-        ColliderSlot& s = *b.members[0];
-        Pose p = PoseOf(s.collider->transform());
-        if (!p.finite()) {
-            RefusePose(s.badPose, s.collider->gameObject());
-            b.dirty = true;
-            return;
-        }
-        if (BuildShape(s, p)) AddSingle(s, p);
+        if (!AddAlone(*b.members[0])) b.dirty = true;
         return;
     }
     if (b.members.empty()) return;

@@ -1,4 +1,4 @@
-#include "engine/render/Gpu.h"
+#include "engine/render/internal/Gpu.h"
 
 #include <cstring>
 #include <iterator>
@@ -406,7 +406,11 @@ void ShadowMap::Release() {
 }
 
 bool GpuResources::Init() {
+#if defined(__EMSCRIPTEN__)
+    desktop = false;
+#else
     desktop = epoxy_is_desktop_gl();
+#endif
     std::string header = desktop ? kDesktopHeader : kEsHeader;
     std::string fullscreen = header + kFullscreenVertex;
     std::string skinned = header + kSkinnedDefine;

@@ -1,7 +1,9 @@
 #include "engine/render/RenderTarget.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
 #include <link.h>
+#endif
 
 #include <cstring>
 
@@ -15,8 +17,8 @@
 
 #include "engine/core/Files.h"
 #include "engine/input/Input.h"
-#include "engine/render/Gpu.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/internal/Gpu.h"
 
 namespace engine {
 
@@ -34,9 +36,11 @@ using render_detail::GpuResources;
 namespace {
 
 bool StartSdlVideo(std::string* error) {
+#if !defined(__EMSCRIPTEN__)  // a page always has its canvas
     if (!SDL_WasInit(SDL_INIT_VIDEO) && !std::getenv("SDL_VIDEODRIVER") &&
         !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");  // headless: EGL without a display
+#endif
     // SIGINT and SIGTERM are the program's: SDL's own handlers would turn them into quit
     // events, which a headless loop never reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -51,7 +55,7 @@ bool StartSdlVideo(std::string* error) {
 // asks for it (Mesa makes such contexts through EGL, so the renderer's tests can prove every
 // shader and call on the phones' API).
 bool WantOpenGlEs() {
-#if defined(__ANDROID__)
+#if defined(__ANDROID__) || defined(__EMSCRIPTEN__)
     return true;
 #else
     const char* api = std::getenv("DEADGAZE_GL");
@@ -84,6 +88,7 @@ namespace {
 // Mesa unloads it at exit and the few bytes it keeps per context show up as leaks that no tool
 // can name; pinned, the leak checker's suppressions ("_dri.so") name them.
 void KeepGlDriverLoaded() {
+#if !defined(__EMSCRIPTEN__)  // a browser has no driver library to keep
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) {
             if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
@@ -91,6 +96,7 @@ void KeepGlDriverLoaded() {
             return 0;
         },
         nullptr);
+#endif
 }
 
 }  // namespace
@@ -349,6 +355,9 @@ void Window::Present() {
 // ---- OffscreenTarget ------------------------------------------------------------------
 
 void SelectHeadlessVideo() {
+#if defined(__EMSCRIPTEN__)
+    return;  // the page's canvas holds the context, drawn to or not
+#endif
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
 }
 

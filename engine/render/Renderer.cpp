@@ -10,7 +10,6 @@
 
 #include "engine/core/Assert.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Gpu.h"
 #include "engine/render/HumanoidBody.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
@@ -21,6 +20,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/internal/CanvasPass.h"
+#include "engine/render/internal/Gpu.h"
 #include "engine/render/internal/Quads.h"
 #include "engine/ui/Screen.h"
 #include "engine/xr/XR.h"

@@ -78,8 +78,7 @@ void Recorder::FrameDone(float dt) {
 }
 
 Replayer::Replayer(World& world, const Recording& recording)
-    : world_(world),
-      input_(world.Service<Input>()),
+    : input_(world.Service<Input>()),
       xr_(world.Service<XR>()),
       screen_(world.Service<Screen>()),
       loader_(world.Service<SceneLoader>()),

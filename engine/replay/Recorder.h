@@ -83,7 +83,6 @@ class Replayer {
     int64_t frame() const { return cursor_.index(); }
 
   private:
-    World& world_;
     Input& input_;
     XR& xr_;
     Screen& screen_;

@@ -433,9 +433,11 @@ std::unique_ptr<RecordingWriter> RecordingWriter::Create(const std::string& path
                                                          std::string* error) {
     std::unique_ptr<RecordingWriter> w(new RecordingWriter());
     w->path_ = path;
-    w->file_ = std::fopen(path.c_str(), "wb");
+    // A regular file only: a link there is not followed, a FIFO not waited on.
+    std::string why;
+    w->file_ = CreateRegularFile(path, &why);
     if (!w->file_) {
-        if (error) *error = std::strerror(errno);
+        if (error) *error = why;
         return nullptr;
     }
     w->z_ = std::make_unique<Stream>();

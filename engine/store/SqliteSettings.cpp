@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#endif
+
 #include <climits>
 #include <cmath>
 
@@ -265,7 +269,17 @@ void SqliteSettings::Store(std::string_view key, const Value& value) {
         sqlite3_bind_int64(write_, 2, value.i);
     else
         sqlite3_bind_double(write_, 2, value.f);
-    if (sqlite3_step(write_) != SQLITE_DONE) GiveUpFile("write");
+    if (sqlite3_step(write_) != SQLITE_DONE) {
+        GiveUpFile("write");
+        return;
+    }
+#if defined(__EMSCRIPTEN__)
+    // In a browser the file lives in memory until the page copies its folder to IndexedDB:
+    // every committed write is copied at once, so a tab closed now keeps it.
+    MAIN_THREAD_ASYNC_EM_ASM({
+        if (Module["deadgazeFlush"]) Module["deadgazeFlush"]();
+    });
+#endif
 }
 
 void SqliteSettings::SetInt(std::string_view key, int value) {

@@ -1,5 +1,9 @@
 #include "engine/xr/HeadPose.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,5 +23,18 @@ glm::quat MouseLook::Read(World& world) {
 glm::quat ScriptedHeadPose::Read(World&) {
     return Euler(pitch, yaw, roll);
 }
+
+#if defined(__EMSCRIPTEN__)
+bool PageOrientation::Available() {
+    return EM_ASM_INT({ return Module["deadgazeHead"] && Module["deadgazeHead"].active ? 1 : 0; });
+}
+
+glm::quat PageOrientation::Read(World&) {
+    const float yaw = float(EM_ASM_DOUBLE({ return Module["deadgazeHead"].yaw; }));
+    const float pitch = float(EM_ASM_DOUBLE({ return Module["deadgazeHead"].pitch; }));
+    const float roll = float(EM_ASM_DOUBLE({ return Module["deadgazeHead"].roll; }));
+    return Euler(std::clamp(pitch, -89.f, 89.f), yaw, roll);
+}
+#endif
 
 }  // namespace engine

@@ -41,4 +41,15 @@ class ScriptedHeadPose : public HeadPoseSource {
     glm::quat Read(World& world) override;
 };
 
+#if defined(__EMSCRIPTEN__)
+// In a browser: the phone's orientation as the page reads it from its sensors (the Generic
+// Sensor API's relative orientation, else the deviceorientation events), in the game's angles.
+class PageOrientation : public HeadPoseSource {
+  public:
+    // True once the page has had a reading: a phone, not a desktop's browser.
+    static bool Available();
+    glm::quat Read(World& world) override;
+};
+#endif
+
 }  // namespace engine

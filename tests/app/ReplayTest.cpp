@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -115,6 +116,51 @@ TEST(Replay, AnUnevenRunWithAFreeLoaderReplaysToTheLine) {
     EXPECT_EQ(FirstDifference(recordedLog, world.log().lines()), "");
     EXPECT_EQ(watcher.Summary(), recordedSummary);
     EXPECT_EQ(world.Service<engine::SceneLoader>().takes(), recordedLoads);
+}
+
+// A recording of another version and build plays on after one line that says so, and ends with
+// the play's closing line; the settings of the replay are the recording's, in a store of its own.
+TEST(Replay, AnotherBuildSaysSoInOneLineAndPlaysOn) {
+    const std::string dir = (std::filesystem::temp_directory_path() /
+                             ("deadgaze-replay-build-" + std::to_string(::getpid())))
+                                .string();
+    std::filesystem::create_directories(dir);
+    engine::RecordingHeader h;
+    h.gameVersion = "9.9.9";
+    h.buildId = "0000";
+    h.scene = "sample";
+    h.settings = {{"MoveMode", 2}};
+    h.width = 320;
+    h.height = 200;
+    std::string error;
+    {
+        auto w = engine::RecordingWriter::Create(dir + "/old.rec", h, &error);
+        ASSERT_TRUE(w) << error;
+        engine::RecordedFrame f;
+        f.dt = 1.f / 60.f;
+        for (int i = 0; i < 30; ++i) w->Write(f);
+    }
+    app::ReplayOptions o;
+    o.file = dir + "/old.rec";
+    o.assets = DEADGAZE_ASSETS_DIR;
+    o.logFile = dir + "/replay.log";
+    o.headless = true;
+    // Where the player's settings would be: the replay neither reads nor makes them.
+    setenv("DEADGAZE_DATA_DIR", (dir + "/data").c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    const int rc = app::Replay(o);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    unsetenv("DEADGAZE_DATA_DIR");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/data/settings.db"));
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(err.substr(0, err.find('\n')),
+              "replay: recorded by deadgaze 9.9.9 (build 0000), played by " DEADGAZE_VERSION
+              " (build " +
+                  app::BuildId() + "): the run may differ");
+    EXPECT_EQ(out, "play: seconds=0.5 frames=30 scene=sample faults=0\n");
 }
 
 }  // namespace

@@ -57,6 +57,14 @@ done
   fail "a thing at the log's path was changed"
 [ -c /dev/null ] || fail "/dev/null is gone"
 
+# A recording goes into a regular file only: a FIFO or a link at --record is refused at once.
+for rec in fifo.log link.log; do
+  run play --headless --scene sample --seconds 0.05 --record "$work/$rec"
+  expect "--record $rec" 2 "cannot record to $work/$rec"
+done
+[ -p "$work/fifo.log" ] && [ "$(cat "$work/precious")" = keep ] ||
+  fail "a recording went into a FIFO or through a link"
+
 # A log the file system refuses (here the file size limit) is said once on the console.
 out=$(trap '' XFSZ; ulimit -f 0; timeout -s KILL 20 "$dg" run --headless --scene sample \
   --frames 2 --log "$work/full.log" 2>&1)
@@ -110,10 +118,10 @@ expect "pack a loop" 1 "loop: .*(symbolic links|Too many levels)"
 mkdir -p "$work/served"
 mkfifo "$work/served/fifo.bundle"
 ln -s /dev/zero "$work/served/zero.bundle"
-port=$((20000 + $$ % 20000))
 for sig in INT TERM; do
   case $sig in INT) want=130 ;; TERM) want=143 ;; esac
-  "$dg" bundle serve "$work/served" --port "$port" >"$work/serve.out" 2>&1 &
+  # Any free port: the server names the one it took.
+  "$dg" bundle serve "$work/served" --port 0 >"$work/serve.out" 2>&1 &
   pid=$!
   n=0
   # A busy machine may take a while to start it: up to a minute.
@@ -122,6 +130,7 @@ for sig in INT TERM; do
     n=$((n + 1))
   done
   grep -q serving "$work/serve.out" || fail "serve SIG$sig: never started: $(cat "$work/serve.out")"
+  port=$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$work/serve.out")
   for name in fifo zero; do
     code=$(curl -s -o /dev/null -m 10 -w '%{http_code}' "http://127.0.0.1:$port/$name")
     [ "$code" = 404 ] || fail "serve $name.bundle: HTTP $code"
@@ -136,7 +145,6 @@ for sig in INT TERM; do
   wait "$pid"
   rc=$?
   [ "$rc" -eq "$want" ] && echo "ok serve SIG$sig" || fail "serve SIG$sig: exit $rc, expected $want"
-  port=$((port + 1))
 done
 
 exit $failed

@@ -51,6 +51,9 @@ struct BodyBuild {
     bool BuildTerrain(ColliderSlot& s);
     int GroupOf(const ColliderSlot& s) const;
     void AddSingle(ColliderSlot& s, const Pose& p);
+    // Builds the collider's shape at its object's pose and puts it in the scene on its own;
+    // false (logged once) when that pose is not finite.
+    bool AddAlone(ColliderSlot& s);
     void BuildTogether(BodySlot& b);
     // The body's pose (unscaled), or nothing (logged once) when it is not finite.
     std::optional<Pose> BodyPose(BodySlot& b);

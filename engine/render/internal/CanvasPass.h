@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/render/Gpu.h"
+#include "engine/render/internal/Gpu.h"
 
 namespace engine {
 class Canvas;

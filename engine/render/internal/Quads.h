@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/Fields.h"
-#include "engine/render/Gpu.h"
+#include "engine/render/internal/Gpu.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine::render_detail {

@@ -137,10 +137,14 @@ TEST(Bundles, ADamagedCacheFileIsDroppedAndFetchedAgain) {
 }
 
 // What may sit at the cache's file instead of a bundle: each is dropped like a damaged copy at
-// once (a FIFO is not waited on, /dev/zero not read without end, a file above the download
-// limit not read at all) and the bundle is downloaded again.
+// once (a FIFO is not waited on, /dev/zero not read without end, a whole bundle larger than a
+// download may be not read at all) and the bundle is downloaded again.
 TEST(Bundles, AnythingButABundleFileAtTheCacheIsDroppedAtOnce) {
     Served served;
+    const std::string small = bundlestest::Pack(
+        {{"templates/moregames.json", kPanel}, {"pictures/cover.png", bundlestest::TinyPng()}});
+    engine::FetchLimits limits;
+    limits.maxBytes = small.size() + 1000;  // the served bundle fits, the padded one does not
     const struct {
         const char* name;
         std::function<void(const std::string&)> put;
@@ -148,17 +152,20 @@ TEST(Bundles, AnythingButABundleFileAtTheCacheIsDroppedAtOnce) {
         {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
         {"link to /dev/zero",
          [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
-        {"above the limit",
+        {"a bundle above the limit",
          [](const std::string& p) {
-             std::ofstream big(p, std::ios::binary);  // sparse: next to nothing on the disk
-             big.seekp(std::streamoff(engine::FetchLimits{}.maxBytes));
-             big.put('x');
+             bundlestest::WriteFile(
+                 p, bundlestest::Pack({{"templates/moregames.json", kPanel},
+                                       {"pictures/cover.png", bundlestest::TinyPng()},
+                                       {"sounds/pad.wav", std::string("RIFF\0\0\0\0WAVE", 12) +
+                                                              std::string(4000, '\0')}}));
          }},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir cache;
         BundleWorld w(cache.str());
+        w.bundles->SetLimits(limits);
         ASSERT_TRUE(w.Fetch(served.url())->bundle());
         const std::string entry = engine::BundleCache(cache.str()).EntryPath(served.url(), 0);
         std::filesystem::remove(entry);

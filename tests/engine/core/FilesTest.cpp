@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -99,6 +100,42 @@ TEST_F(WrittenFiles, ANewFileRefusesAnythingAlreadyThere) {
     }
     EXPECT_EQ(Slurp(precious), "keep me");
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
+// A stream written from its start (a recording) opens a regular file only: a link, a FIFO
+// with no reader or a folder at the path is refused at once and left as it was.
+TEST_F(WrittenFiles, AStreamOpensOnlyARegularFile) {
+    std::ofstream(dir / "older") << "older and longer";
+    fs::create_symlink(precious, dir / "link");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    const struct {
+        const char* name;
+        bool opens;
+        const char* why;
+    } cases[] = {
+        {"new", true, ""},
+        {"older", true, ""},
+        {"link", false, "a link is there"},
+        {"fifo", false, "a FIFO is there"},
+        {"folder", false, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        std::FILE* f = engine::CreateRegularFile((dir / c.name).string(), &why);
+        EXPECT_EQ(f != nullptr, c.opens) << why;
+        if (f) {
+            std::fputs("fresh", f);
+            std::fclose(f);
+            EXPECT_EQ(Slurp(dir / c.name), "fresh");
+        } else {
+            EXPECT_THAT(why, HasSubstr(c.why));
+        }
+    }
+    EXPECT_EQ(Slurp(precious), "keep me");
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 }
 
 // The disk refusing the bytes (here the process's file size limit) fails the write, and the

@@ -14,6 +14,7 @@
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderTypes.h"
+#include "tests/support/AssetFolder.h"
 
 namespace engine::testing {
 namespace {
@@ -89,19 +90,13 @@ TEST(MeshRenderer, MaterialIsTheRenderersOwnCopyAndTheSharedOneStaysPut) {
 class SceneFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = std::filesystem::temp_directory_path() /
-               ("deadgaze-render-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(root / "scenes");
-        std::filesystem::create_directories(root / "materials");
-        world.assets().SetRoot(root.string());
+        world.assets().SetRoot(assets.str());
         RegisterRenderTypes(world.types());
     }
-    void TearDown() override { std::filesystem::remove_all(root); }
     void Write(const std::string& relative, const std::string& text) {
-        std::ofstream(root / relative) << text;
+        assets.Write(relative, text);
     }
-    std::filesystem::path root;
+    testsupport::AssetFolder assets;
     World world;
 };
 

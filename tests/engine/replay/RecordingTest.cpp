@@ -121,14 +121,17 @@ std::vector<RecordedFrame> Frames() {
     return frames;
 }
 
-void Write(const std::string& path, const std::vector<RecordedFrame>& frames, bool close = true) {
+// Writes the frames and closes the recording; `left`, when given, gets the file as it stood
+// before the close: what a killed process leaves.
+void Write(const TempFile& file, const std::vector<RecordedFrame>& frames,
+           std::string* left = nullptr) {
     std::string error;
-    auto w = RecordingWriter::Create(path, Header(), &error);
+    auto w = RecordingWriter::Create(file.str(), Header(), &error);
     ASSERT_TRUE(w) << error;
     for (const auto& f : frames) w->Write(f);
-    if (close) w->Close();
+    if (left) *left = file.Bytes();
+    w->Close();
     ASSERT_FALSE(w->failed()) << w->error();
-    if (!close) w.release();  // as a killed process: the file stays as the last frame left it
 }
 
 bool SameBits(float a, float b) {
@@ -199,7 +202,7 @@ void ExpectSameFrames(const Recording& r, const std::vector<RecordedFrame>& want
 TEST(Recording, EveryKindOfFrameComesBackToTheBit) {
     TempFile file("rec");
     const auto frames = Frames();
-    Write(file.str(), frames);
+    Write(file, frames);
     Recording r;
     std::string error;
     ASSERT_TRUE(Recording::Load(file.str(), &r, &error)) << error;
@@ -230,10 +233,11 @@ TEST(Recording, EveryKindOfFrameComesBackToTheBit) {
 TEST(Recording, AKilledRecorderLeavesEveryFrameWritten) {
     TempFile file("rec");
     const auto frames = Frames();
-    Write(file.str(), frames, false);
+    std::string left;
+    Write(file, frames, &left);
     Recording r;
     std::string error;
-    ASSERT_TRUE(Recording::Parse(file.Bytes(), &r, &error)) << error;
+    ASSERT_TRUE(Recording::Parse(left, &r, &error)) << error;
     EXPECT_FALSE(r.closed());
     ExpectSameFrames(r, frames);
 }
@@ -248,7 +252,7 @@ std::string Refusal(const std::string& bytes) {
 
 TEST(Recording, AForeignFileOrAnotherFormatIsRefused) {
     TempFile file("rec");
-    Write(file.str(), Frames());
+    Write(file, Frames());
     std::string other = file.Bytes();
     other[8] = 2;
     const struct {
@@ -270,7 +274,7 @@ TEST(Recording, AForeignFileOrAnotherFormatIsRefused) {
 // changed nothing that is read (the padding bits of the stream's last byte).
 TEST(Recording, EveryChangedByteOfAClosedRecordingIsFound) {
     TempFile file("rec");
-    Write(file.str(), Frames());
+    Write(file, Frames());
     const std::string bytes = file.Bytes();
     int unread = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -291,7 +295,7 @@ TEST(Recording, EveryChangedByteOfAClosedRecordingIsFound) {
 // ended) reads as an unclosed one holding the frames before the cut; never the whole run.
 TEST(Recording, ACutFileIsRefusedOrReadsUpToTheCut) {
     TempFile file("rec");
-    Write(file.str(), Frames());
+    Write(file, Frames());
     const std::string bytes = file.Bytes();
     int refused = 0;
     for (size_t n = 0; n < bytes.size(); ++n) {

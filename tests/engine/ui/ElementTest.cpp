@@ -14,6 +14,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTypes.h"
+#include "tests/support/AssetFolder.h"
 
 using namespace uitest;
 using ::testing::ElementsAre;
@@ -139,12 +140,9 @@ TEST(ButtonPress, InvokesEachBoundCallWithItsArgument) {
 
 // The components as a scene file names them: enumerations by name, bound calls, sprites.
 TEST(UiSceneFile, BuildsCanvasesAndElementsFromTheirFields) {
-    namespace fs = std::filesystem;
-    fs::path root = fs::temp_directory_path() / ("deadgaze-ui-" + std::to_string(::getpid()));
-    fs::create_directories(root / "scenes");
-    fs::create_directories(root / "ui");
-    std::ofstream(root / "ui/ring.png") << "png";
-    std::ofstream(root / "scenes/menu.scene.json") << R"({"objects": [
+    testsupport::AssetFolder assets;
+    assets.Write("ui/ring.png", "png");
+    assets.Write("scenes/menu.scene.json", R"({"objects": [
       {"id": "target", "name": "Target", "components": [{"type": "Recorder"}]},
       {"name": "Panel", "scale": [0.01, 0.01, 0.01],
        "components": [{"type": "RectTransform", "sizeDelta": [400, 300]},
@@ -160,9 +158,9 @@ TEST(UiSceneFile, BuildsCanvasesAndElementsFromTheirFields) {
          {"name": "Label", "components": [
            {"type": "Text", "text": "10", "fontSize": 32, "alignment": "MiddleCenter",
             "raycastTarget": false}]}]}
-    ]})";
+    ]})");
     World w;
-    w.assets().SetRoot(root.string());
+    w.assets().SetRoot(assets.str());
     RegisterUiTypes(w.types());
     w.types().Add<Recorder>();
     ASSERT_TRUE(w.LoadSceneNow("menu")) << ::testing::PrintToString(w.log().lines());
@@ -185,21 +183,17 @@ TEST(UiSceneFile, BuildsCanvasesAndElementsFromTheirFields) {
 
     EXPECT_EQ(w.Service<EventSystem>().ExecuteClick(*ring), ring);
     EXPECT_THAT(w.Find("Target")->RequireComponent<Recorder>().calls, ElementsAre("Say:go"));
-    fs::remove_all(root);
 }
 
 TEST(UiSceneFile, RejectsAnUnknownEnumerationName) {
-    namespace fs = std::filesystem;
-    fs::path root = fs::temp_directory_path() / ("deadgaze-ui-bad-" + std::to_string(::getpid()));
-    fs::create_directories(root / "scenes");
-    std::ofstream(root / "scenes/bad.scene.json") << R"({"objects": [
-      {"name": "Hud", "components": [{"type": "Canvas", "renderMode": "Overlay"}]}]})";
+    testsupport::AssetFolder assets;
+    assets.Write("scenes/bad.scene.json", R"({"objects": [
+      {"name": "Hud", "components": [{"type": "Canvas", "renderMode": "Overlay"}]}]})");
     World w;
-    w.assets().SetRoot(root.string());
+    w.assets().SetRoot(assets.str());
     RegisterUiTypes(w.types());
     EXPECT_FALSE(w.LoadSceneNow("bad"));
     EXPECT_TRUE(w.log().Contains("expected one of ScreenSpaceOverlay, WorldSpace"));
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 // as the context and is released while the context is still current.
 #pragma once
 
+#if defined(__EMSCRIPTEN__)
+#include <GLES3/gl3.h>  // a browser's WebGL2 is OpenGL ES 3.0
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <glm/mat4x4.hpp>
 #include <memory>
