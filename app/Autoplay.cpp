@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/FrameTimes.h"
 #include "app/Play.h"
 #include "engine/bundles/Bundles.h"
 #include "engine/core/World.h"
@@ -27,6 +28,7 @@ int Autoplay(engine::World& world, const AutoplayOptions& options, AutoplayResul
     p.seconds = options.seconds;
     p.shotsDir = options.shotsDir;
     p.shotEvery = options.shotEvery;
+    p.frameTimes = options.frameTimes;
     p.record = options.record;
     p.recording = options.recording;
     p.recording.bot = options.bot;
@@ -37,11 +39,12 @@ int Autoplay(engine::World& world, const AutoplayOptions& options, AutoplayResul
         if (options.afterFrame) options.afterFrame(w);
         return over;
     };
-    p.after = [&bot, &world, out](int rc) {
+    p.after = [&bot, &world, out, &options](int rc) {
         bot.AfterFrame(world);  // the loop's last frame ends before its done() check
         AutoplayResult result = bot.result();
         result.exitCode = rc;
-        std::printf("%s\n", bot.Summary().c_str());
+        const std::string figures = options.frameTimes ? options.frameTimes->Figures() : "";
+        std::printf("%s%s\n", bot.Summary().c_str(), figures.c_str());
         std::fflush(stdout);
         if (out) *out = result;
         return rc ? rc : (result.faults || result.loadFailed ? 1 : 0);

@@ -15,6 +15,8 @@ class World;
 
 namespace app {
 
+class FrameTimes;
+
 struct AutoplayOptions {
     double seconds = 900;  // of game time at most; the run ends sooner back in the menu
     std::string shotsDir;  // screenshots go here when set: one at each stage...
@@ -26,8 +28,11 @@ struct AutoplayOptions {
     MenuChoices menu;
     std::string bot = "perfect";                     // the bot's policy: "perfect" or "human"
     std::function<void(engine::World&)> afterFrame;  // tests look at each frame here
-    std::string record;                              // record the run into this file
-    engine::RecordingHeader recording;               // ...with this header
+    // Each frame's time and drawing go here, when set, and the closing line ends with the
+    // worst frame and the 99th percentile.
+    FrameTimes* frameTimes = nullptr;
+    std::string record;                 // record the run into this file
+    engine::RecordingHeader recording;  // ...with this header
 };
 
 // Plays the world's loaded scene with the bot for at most options.seconds and prints the

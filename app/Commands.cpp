@@ -14,6 +14,7 @@
 #include "app/AssetFolder.h"
 #include "app/Autoplay.h"
 #include "app/Bundle.h"
+#include "app/FrameTimes.h"
 #include "app/LogSetup.h"
 #include "app/Play.h"
 #include "app/Replay.h"
@@ -40,6 +41,7 @@ const char* kUsage =
     "commands:\n"
     "  (none)         play: in a window where there is a display, else the headless demo\n"
     "  play [--scene NAME] [--size WxH] [--fullscreen] [--headless] [--seconds N] [--record F]\n"
+    "       [--frame-times FILE]\n"
     "                 play, from the menu \"start\" unless --scene names another scene; in\n"
     "                 the menu the mouse is the pointer, in the level it turns the head, the\n"
     "                 left button touches the screen, WASD and the arrows are the stick,\n"
@@ -47,7 +49,7 @@ const char* kUsage =
     "  run --headless --scene NAME --frames N [--dt SECONDS] [--seed S]\n"
     "                 load a scene, run N frames and write its messages to stdout\n"
     "  autoplay [--seconds N] [--seed S] [--move-mode M] [--bot B] [--shots DIR] [--headless]\n"
-    "           [--fast]\n"
+    "           [--fast] [--frame-times FILE]\n"
     "                 the bot plays a whole run through the player's inputs, from the menu\n"
     "                 (the pointer) into the level (the head, the gaze, the touch, the stick)\n"
     "                 on the gaze rig (M 1, the default) or the joystick rig (M 2), for at\n"
@@ -78,7 +80,10 @@ const char* kUsage =
     "  --shot-every S a screenshot every S seconds of game time\n"
     "  --bundle-url U fetch the more-games bundle from U instead of the configured URL\n"
     "  --record FILE  (play, autoplay) record what the game reads from the player, frame by\n"
-    "                 frame, for `deadgaze replay FILE`; a recorded run fetches no bundle\n";
+    "                 frame, for `deadgaze replay FILE`; a recorded run fetches no bundle\n"
+    "  --frame-times FILE  (play, autoplay) write a line per frame to FILE after a header:\n"
+    "                 game time in s, frame ms, draw calls per eye, triangles per frame; the\n"
+    "                 closing line then gives the worst frame and the 99th percentile in ms\n";
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "deadgaze: %s (see deadgaze --help)\n", problem.c_str());
@@ -101,6 +106,7 @@ struct Options {
     std::string shotsDir;
     double shotEvery = 0;
     std::string logFile;
+    std::string frameTimesFile;
     int moveMode = 1;
     std::string bot = "perfect";
     std::string bundleUrl;
@@ -162,6 +168,9 @@ std::string Parse(const std::vector<std::string>& args, Options* o) {
             o->bot = v;
         } else if (a == "--log") {
             if (!value(&o->logFile)) return "--log needs a file";
+        } else if (a == "--frame-times") {
+            if (!value(&o->frameTimesFile) || o->frameTimesFile.empty())
+                return "--frame-times needs a file";
         } else if (a == "--record") {
             if (!value(&o->record)) return "--record needs a file";
         } else if (a == "--shots") {
@@ -332,9 +341,21 @@ int PlayScene(const Options& o, const std::string& scene) {
     p.seconds = o.seconds;
     p.shotsDir = shots;
     p.shotEvery = o.shotEvery;
+    FrameTimes times;
+    if (!o.frameTimesFile.empty()) {
+        std::string error;
+        if (!times.Open(o.frameTimesFile, &error))
+            return Usage("cannot write the frame times to " + error);
+        p.frameTimes = &times;
+    }
     int rc = Play(world, p);
-    if (!o.record.empty() && rc != 2) {
-        std::printf("%s\n", PlaySummary(world).c_str());
+    if (p.frameTimes && !times.Close())
+        world.log().Write("frame times: writing " + o.frameTimesFile + " failed");
+    // The closing line of a recorded run, or of one that keeps its frame times (with the
+    // worst frame and the 99th percentile).
+    if ((!o.record.empty() && rc != 2) || p.frameTimes) {
+        const std::string figures = p.frameTimes ? times.Figures() : "";
+        std::printf("%s%s\n", PlaySummary(world).c_str(), figures.c_str());
         std::fflush(stdout);
     }
     return ExitStatus(rc ? rc : (world.faultCount() ? 1 : 0));
@@ -402,6 +423,9 @@ int Main(const std::vector<std::string>& allArgs) {
     }
     if (!o.record.empty() && !o.command.empty() && o.command != "play" && o.command != "autoplay")
         return Usage("--record is for play and autoplay");
+    if (!o.frameTimesFile.empty() && !o.command.empty() && o.command != "play" &&
+        o.command != "autoplay")
+        return Usage("--frame-times is for play and autoplay");
     if (o.until > 0 && o.command != "replay") return Usage("--until is for replay");
     if (o.command == "check") return Check(o);
     if (o.command == "run") {
@@ -443,6 +467,13 @@ int Main(const std::vector<std::string>& allArgs) {
         bot.height = a.height;
         bot.shotsDir = a.shotsDir;
         if (a.shotEvery > 0) bot.shotEvery = a.shotEvery;
+        FrameTimes times;
+        if (!a.frameTimesFile.empty()) {
+            std::string error;
+            if (!times.Open(a.frameTimesFile, &error))
+                return Usage("cannot write the frame times to " + error);
+            bot.frameTimes = &times;
+        }
         bot.record = a.record;
         if (a.headless) engine::SelectNullAudioDriver();
         engine::World world(a.seed);
@@ -454,6 +485,8 @@ int Main(const std::vector<std::string>& allArgs) {
         bot.shotsDir = ShotsFolder(a.shotsDir, !o.shotsDir.empty(), &usage);
         if (usage) return 2;
         int rc = Autoplay(world, bot);
+        if (bot.frameTimes && !times.Close())
+            world.log().Write("frame times: writing " + a.frameTimesFile + " failed");
         if (!bot.shotsDir.empty())
             std::printf("deadgaze: screenshots are in %s\n",
                         fs::absolute(bot.shotsDir).string().c_str());

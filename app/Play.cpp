@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/FrameTimes.h"
 #include "app/Signals.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Clock.h"
@@ -26,8 +28,6 @@
 #include "engine/xr/XR.h"
 
 #if defined(__EMSCRIPTEN__)
-#include <emscripten/emscripten.h>
-
 #include "engine/core/Transform.h"
 #endif
 
@@ -156,6 +156,7 @@ class PlayLoop {
     // One frame; false once the loop is over (closed, stopped, its time up or done).
     bool Frame() {
         if (StopSignal()) return false;
+        const auto frameStart = std::chrono::steady_clock::now();
         float dt = kFixedFrame;
         if (window_) {
             if (window_->PumpEvents(input_).closed) return false;
@@ -186,12 +187,23 @@ class PlayLoop {
             else
                 renderer_.Detach();
         }
+        const bool drawn = renderer_.target() != nullptr;
         if (o_.replayer) o_.replayer->ApplyScreen();  // the screen as the recorded frame began
         world_.Tick(dt);
         if (recorder_) recorder_->FrameDone(dt);
         if (!label.empty()) shots_.Take(world_, target_, label);
         shots_.Frame(world_, target_);
         target_.Present();
+        if (o_.frameTimes) {
+            // The frame as the person saw it: from reading the input to the picture shown.
+            const double ms = std::chrono::duration<double, std::milli>(
+                                  std::chrono::steady_clock::now() - frameStart)
+                                  .count();
+            const engine::FrameStats& s = renderer_.stats();
+            o_.frameTimes->Add(world_.time().time, ms,
+                               drawn ? std::max(s.drawCalls[0], s.drawCalls[1]) : 0,
+                               drawn ? s.totalTriangles() : 0);
+        }
         if (o_.seconds > 0 && world_.time().time + 1e-6 >= o_.seconds) return false;
         if (o_.done && o_.done(world_)) return false;
         return true;
@@ -320,21 +332,21 @@ int Play(engine::World& world, const PlayOptions& o) {
 #if defined(__EMSCRIPTEN__)
 // What the page (and its tests) may ask of the game being played.
 extern "C" {
-EMSCRIPTEN_KEEPALIVE const char* deadgaze_scene() {
+DEADGAZE_PAGE_CALL const char* deadgaze_scene() {
     static std::string name;
     name = app::playing ? app::playing->sceneName() : "";
     return name.c_str();
 }
 // The head's turn relative to the rig, in degrees: yaw (right is positive) and pitch (down).
-EMSCRIPTEN_KEEPALIVE double deadgaze_head_yaw() {
+DEADGAZE_PAGE_CALL double deadgaze_head_yaw() {
     if (!app::playing) return 0;
     return engine::EulerAngles(app::playing->Service<engine::XR>().headRotation()).y;
 }
-EMSCRIPTEN_KEEPALIVE double deadgaze_head_pitch() {
+DEADGAZE_PAGE_CALL double deadgaze_head_pitch() {
     if (!app::playing) return 0;
     return engine::EulerAngles(app::playing->Service<engine::XR>().headRotation()).x;
 }
-EMSCRIPTEN_KEEPALIVE int deadgaze_stereo() {
+DEADGAZE_PAGE_CALL int deadgaze_stereo() {
     return app::playing && app::playing->Service<engine::XR>().enabled() ? 1 : 0;
 }
 }

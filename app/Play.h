@@ -15,6 +15,8 @@ class Replayer;
 
 namespace app {
 
+class FrameTimes;
+
 struct PlayOptions {
     int width = 1280;
     int height = 720;
@@ -28,6 +30,7 @@ struct PlayOptions {
     std::function<bool(engine::World&)> done;         // true ends the loop early
     // Asked before each frame: a name for a picture of that frame, or "" (with shotsDir).
     std::function<std::string(engine::World&)> shotName;
+    FrameTimes* frameTimes = nullptr;  // each frame's time and drawing go here, when set
     // Record the run into this file: the header as given, with the screen's size and whether
     // links go to the system filled in when the loop starts.
     std::string record;

@@ -5,9 +5,12 @@
 // shadow draw calls, triangles per frame (and in the first eye and the shadow pass), and the
 // heap allocations per frame of the world's tick (and the share of ticks that allocate at all:
 // zombies spawning, bottles thrown), of the bot's look and aim around it, and of the drawing.
+// The scan draws the whole play once a second at each quality level with each rig, and reports
+// the worst seconds against the draw budget.
 // On a CPU rasteriser read the draw times as a measure of the call count, not of a phone's GPU.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -18,11 +21,13 @@
 #include "engine/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Screen.h"
 #include "game/Types.h"
+#include "game/foundation/SettingsKeys.h"
 #include "game/zombies/ZombieLogic.h"
 
 namespace {
@@ -33,14 +38,22 @@ struct Level {
     engine::World world{1};
     std::unique_ptr<app::AutoplayBot> bot;
 
-    Level() {
+    // The level at a quality level (-1 keeps the one the game starts at) with the gaze rig (1)
+    // or the joystick rig (2), and with `speed` the walking speed (0 keeps the stored one).
+    explicit Level(int quality = -1, int moveMode = 1, float speed = 0) {
         engine::SelectNullAudioDriver();
         world.assets().SetRoot(DEADGAZE_ASSETS_DIR);
         game::RegisterTypes(world.types());
         engine::ConnectEngine(world);
         world.Service<engine::RenderSettings>();  // reads the level's look as it loads
+        if (quality >= 0) world.Service<engine::QualitySettings>().SetQualityLevel(quality);
+        game::Write(world.settings(), game::keys::MoveMode, moveMode);
+        if (speed > 0) game::Write(world.settings(), game::keys::Speed, speed);
         world.LoadSceneNow("CountrySide");
-        bot = std::make_unique<app::AutoplayBot>(world);
+        app::MenuChoices menu;
+        menu.quality = quality >= 0 ? quality : menu.quality;
+        menu.moveMode = moveMode;
+        bot = std::make_unique<app::AutoplayBot>(world, menu);
     }
     long tickAllocs = 0, botAllocs = 0, allocatingTicks = 0;  // since the last ResetCounts
     void Frame() {
@@ -131,6 +144,79 @@ BENCHMARK(BM_LevelRender)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+
+// The whole play drawn once a second of game time: from the level's start until the bot is
+// back in the menu (or 900 s), at one of the menu's quality levels (-1: the level the game
+// starts at) with one rig. Counters: the maximum and the 95th percentile of the draw calls of
+// the busier eye and of the triangles per frame (both eyes and the shadow pass), the seconds
+// drawn and those over the budget (more than 100 draw calls in an eye or 100k triangles), and
+// the second at which the most draw calls came.
+constexpr int kDrawBudget = 100;
+constexpr int64_t kTriangleBudget = 100000;
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+void BM_LevelScan(benchmark::State& state) {
+    const int quality = int(state.range(0)), moveMode = int(state.range(1));
+    std::string error;
+    auto target = engine::OffscreenTarget::Create(1280, 720, &error);
+    if (!target) {
+        state.SkipWithError(("no GL context: " + error).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        Level level(quality, moveMode, 3.f);  // the fast walking speed the bot picks in the menu
+        auto& renderer = level.world.Service<engine::Renderer>();
+        level.world.Service<engine::Screen>().SetSize(target->width(), target->height());
+        std::vector<double> draws, tris;
+        int over = 0;
+        double worstAt = 0;
+        double nextSecond = 0;
+        for (bool done = false; !done;) {
+            // Only the frame that reaches the next whole second is drawn (the world draws
+            // in its tick when the renderer has a target); the game runs every frame the same.
+            const bool drawn = level.world.time().time + kFrame + 1e-6 >= nextSecond;
+            if (drawn)
+                renderer.Attach(target.get());
+            else
+                renderer.Detach();
+            level.bot->BeforeFrame(level.world);
+            level.world.Tick(kFrame);
+            done = level.bot->AfterFrame(level.world) || level.world.time().time >= 900;
+            if (!drawn) continue;
+            nextSecond += 1;
+            const engine::FrameStats& s = renderer.stats();
+            const int eye = std::max(s.drawCalls[0], s.drawCalls[1]);
+            const int64_t frame = s.totalTriangles();
+            if (draws.empty() || eye > *std::max_element(draws.begin(), draws.end()))
+                worstAt = level.world.time().time;
+            draws.push_back(eye);
+            tris.push_back(double(frame));
+            over += eye > kDrawBudget || frame > kTriangleBudget;
+        }
+        target->Pixel(0, 0);
+        renderer.Detach();
+        state.counters["seconds"] = double(draws.size());
+        state.counters["draws_max"] = Percentile(draws, 1);
+        state.counters["draws_p95"] = Percentile(draws, 0.95);
+        state.counters["tris_max"] = Percentile(tris, 1);
+        state.counters["tris_p95"] = Percentile(tris, 0.95);
+        state.counters["over_budget"] = over;
+        state.counters["worst_at"] = worstAt;
+        state.counters["kills"] = level.bot->result().kills;
+        state.SetLabel(std::string(moveMode == 2 ? "joystick" : "gaze") + ", quality " +
+                       (quality >= 0 ? std::to_string(quality) : std::string("as started")));
+    }
+}
+BENCHMARK(BM_LevelScan)
+    ->ArgsProduct({{-1, 0, 1, 2, 3}, {1, 2}})
+    ->ArgNames({"quality", "rig"})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -1,9 +1,9 @@
-// The zombie behaviours on the standard chase workload (bench/workload): N zombies built as in
-// the level (agent, clips, voice, hit reaction, camera shake, body capsule with its trigger,
-// two strike volumes) chase the player round its ring, strike when they reach it, and the
-// player's trigger counts the strike volumes that touch it. The ground is in the physics world,
-// so the player's ray can hit it. One in ten is a running bottle thrower and one in ten a
-// standing one (their bottles in the hand show and hide; the flying bottles, clones of the
+// The zombie behaviours on the standard chase workload (bench/workload): N zombies built as the
+// shipped template builds them (agent, clips, voices, hit reaction, camera shake, a kinematic
+// body with its capsule, two strike volumes) chase the player round its ring, strike when they
+// reach it, and the player's trigger counts the strike volumes that touch it. The ground is in the
+// physics world, so the player's ray can hit it. One in ten is a running bottle thrower and one in
+// ten a standing one (their bottles in the hand show and hide; the flying bottles, clones of the
 // scene's spawners, are not part of the behaviours measured here), and the last zombie is the
 // final boss with its two aims and its end-game check. No rendering.
 //
@@ -15,6 +15,7 @@
 //                   animation and audio
 //   behaviour_allocs, frame_allocs   heap allocations per frame in the same two spans
 //   strike_cycles   strike cycles started per frame (each starts two timed sequences)
+//   pairs           the physics scene's touching pairs after the last step
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -121,24 +122,39 @@ Kind KindOf(int i, int n) {
     return Kind::Chaser;
 }
 
+// A zombie as the shipped template builds it: a kinematic body whose one collider is the
+// capsule on its "Body" child (no sensing sphere: the zombie learns of the player from its own
+// agent and the player's trigger), the hips and spine, two strike volumes, three voices.
 void MakeZombie(GameObject& o, int i, Kind kind, GameObject& player, const chase::Workload& work,
                 const std::vector<std::shared_ptr<AnimationClip>>& clips,
                 const AudioClipRef& sound) {
-    const float radius = work.doc["agent_capsule"]["radius"].get<float>();
-    const float height = work.doc["agent_capsule"]["height"].get<float>();
+    World& world = o.world();
     o.SetTag("Enemy");
+    Kinematic(o);
     auto& agent = o.AddComponent<NavAgent>();
-    agent.radius = radius;
-    agent.height = height;
+    agent.radius = work.doc["agent_capsule"]["radius"].get<float>();
+    agent.height = work.doc["agent_capsule"]["height"].get<float>();
     auto& anim = o.AddComponent<Animation>();
     anim.playAutomatically = false;
     for (const auto& c : clips) anim.AddClip(c);
     Voice(o);
     o.AddComponent<game::CameraShake>();
-    chase::AddChaserBody(o, radius, height, work.doc["agent_sense_radius"].get<float>());
+    GameObject& body = world.CreateObject("Body", &o.transform());
+    body.SetTag("Enemy");
+    auto& capsule = body.AddComponent<CapsuleCollider>();
+    capsule.radius = 0.45f;
+    capsule.height = 1.9f;
+    capsule.center = {0, 0.95f, 0};
+    GameObject& hips = world.CreateObject("Hips", &o.transform());
+    hips.transform().SetLocalPosition({0, 0.95f, 0});
+    GameObject& spine = world.CreateObject("Spine", &hips.transform());
+    spine.transform().SetLocalPosition({0, 0.1f, 0});
 
     auto& z = o.AddComponent<game::ZombieLogic>();
     auto& life = o.AddComponent<game::ZombieLife>();
+    life.Zombie = &o;
+    z.ZombieColliders = {&body};
+    z.upperBody = &spine;
     z.RandomMoves = kind != Kind::Boss;
     z.Bottle = i % 4 == 1 && kind == Kind::Chaser;
     z.SledgeHammer = (i % 7 == 3 && kind == Kind::Chaser) || kind == Kind::Boss;
@@ -147,17 +163,14 @@ void MakeZombie(GameObject& o, int i, Kind kind, GameObject& player, const chase
         z.BottleStanding = true;
         z.Stopped = kind == Kind::StandingThrower;
         z.target = {&player};
-        GameObject& spine = o.world().CreateObject("Spine", &o.transform());
-        spine.transform().SetLocalPosition({0, 1.1f, 0});
-        z.upperBody = &spine;
-        z.BottleMesh = &o.world().CreateObject("BottleMesh", &spine.transform());
+        z.BottleMesh = &world.CreateObject("BottleMesh", &spine.transform());
     }
     if (kind == Kind::Boss) {
         z.BigZombie = true;
         z.target = {&player};
         life.BigZombie = true;
         for (auto* holder : {&z.LookHolder, &z.HeadHolder}) {
-            GameObject& aim = o.world().CreateObject("Aim", &o.transform());
+            GameObject& aim = world.CreateObject("Aim", &o.transform());
             aim.AddComponent<game::SmoothLookAT>().SetEnabled(false);
             *holder = &aim;
         }
@@ -167,18 +180,22 @@ void MakeZombie(GameObject& o, int i, Kind kind, GameObject& player, const chase
     z.HitSwooshes = {sound, sound};
     z.ZombieFoot = z.ZombieDead = z.SledgeImpact = sound;
     for (int k = 0; k < 2; ++k) {
-        GameObject& strike = o.world().CreateObject("Strike", &o.transform());
+        GameObject& strike = world.CreateObject(k ? "StrikeRight" : "StrikeLeft", &o.transform());
         strike.SetTag("Hurt");
-        strike.transform().SetLocalPosition({0, 1, 0.6f});
+        strike.transform().SetLocalPosition({k ? 0.3f : -0.3f, 1.2f, 0.7f});
         auto& box = strike.AddComponent<BoxCollider>();
-        box.size = {0.3f, 0.3f, 0.6f};
+        box.size = {0.5f, 0.8f, 0.9f};
         box.SetTrigger(true);
         strike.SetActive(false);
         z.KickColliders.emplace_back(&strike);
-        GameObject& channel = o.world().CreateObject("Channel", &o.transform());
+        GameObject& channel =
+            world.CreateObject(k ? "ChannelSFX_2" : "ChannelSFX_1", &o.transform());
         Voice(channel);
         (k ? z.ChannelSFX_2 : z.ChannelSFX_1) = &channel;
     }
+    GameObject& thunder = world.CreateObject("WakeThunder", &o.transform());
+    Voice(thunder);
+    z.ThunderSource = &thunder;
 }
 
 void BM_ZombiesChase(benchmark::State& state) {
@@ -261,6 +278,7 @@ void BM_ZombiesChase(benchmark::State& state) {
         state.counters["frame_allocs"] = double(frameAllocs) / 600;
         state.counters["strike_cycles"] = double(cycles) / 600;
         state.counters["blows"] = double(sensor.blows);
+        state.counters["pairs"] = double(world.Service<PhysicsScene>().touchingPairs());
         state.counters["faults"] = world.faultCount();
     }
 }

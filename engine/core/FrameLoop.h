@@ -6,6 +6,11 @@
 
 #include <functional>
 
+// Marks a function of the program that a browser's page calls by name (its questions of the
+// game being played), so that the linker keeps it. The engine's own name for the toolchain's
+// mark, so the app needs no header of the browser's platform.
+#define DEADGAZE_PAGE_CALL __attribute__((used))
+
 namespace engine {
 
 // Calls `frame` until it answers false, then `end` once, whose answer is the run's exit code.

@@ -416,23 +416,37 @@ void NavigationSystem::Separate() {
         ++contacts_[i];
         ++contacts_[j];
     };
+    // The search for each run starts where the same run of the entry before ended: entries
+    // come in key order and so do their runs, so the whole scan is one pass over the grid.
+    // An agent at its cap of contacts meets no one more, so its scan stops there.
+    std::vector<Cell>::const_iterator from[2] = {grid_.cbegin(), grid_.cbegin()};
     for (size_t g = 0; g < grid_.size(); ++g) {
         const int i = grid_[g].agent;
         const uint32_t key = grid_[g].key;
-        for (size_t h = g + 1; h < grid_.size() && grid_[h].key == key; ++h)
-            if (contacts_[i] < kMaxContacts && contacts_[grid_[h].agent] < kMaxContacts)
-                meet(i, grid_[h].agent);
+        for (size_t h = g + 1; h < grid_.size() && grid_[h].key == key; ++h) {
+            if (contacts_[i] >= kMaxContacts) break;
+            if (contacts_[grid_[h].agent] < kMaxContacts) meet(i, grid_[h].agent);
+        }
+        if (contacts_[i] >= kMaxContacts) continue;
         const glm::vec3 p = bodies_[i].pos;
         const int cx = int(std::floor(p.x / cellSize_)), cz = int(std::floor(p.z / cellSize_));
         // The cell above in this column, then the three cells of the next column: their keys
         // are consecutive, so one search finds each run.
         const uint32_t runs[2][2] = {{CellKey(cx, cz + 1), CellKey(cx, cz + 1)},
                                      {CellKey(cx + 1, cz - 1), CellKey(cx + 1, cz + 1)}};
-        for (const auto& run : runs) {
-            auto it = std::lower_bound(grid_.begin(), grid_.end(), run[0], byKey);
-            for (; it != grid_.end() && it->key <= run[1]; ++it)
-                if (contacts_[i] < kMaxContacts && contacts_[it->agent] < kMaxContacts)
-                    meet(i, it->agent);
+        for (int r = 0; r < 2; ++r) {
+            const uint32_t first = runs[r][0], last = runs[r][1];
+            auto it = from[r];
+            // Keys wrap at the grid's far edge; there a run can lie before the last one.
+            if (it != grid_.begin() && std::prev(it)->key >= first)
+                it = std::lower_bound(grid_.cbegin(), grid_.cend(), first, byKey);
+            else
+                while (it != grid_.end() && it->key < first) ++it;
+            from[r] = it;
+            for (; it != grid_.end() && it->key <= last; ++it) {
+                if (contacts_[i] >= kMaxContacts) break;
+                if (contacts_[it->agent] < kMaxContacts) meet(i, it->agent);
+            }
         }
     }
 }

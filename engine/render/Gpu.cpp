@@ -20,10 +20,21 @@ const char* kEsHeader =
     "precision highp sampler2DShadow;\n";
 
 // The lit and depth shaders come in two builds: instanced (up to 32 alike meshes a call, each
-// with its model matrix and colour) and skinned (one body a call, its vertices placed by a
-// palette of up to 32 joint matrices, each a joint's world matrix times its inverse bind).
-// Either stays within the 256 vertex uniform vectors a GLES 3.0 phone must give.
-const char* kSkinnedDefine = "#define SKINNED 1\n";
+// with its model matrix and colour) and skinned (a palette of up to 32 joint matrices a body,
+// each a joint's world matrix times its inverse bind). Skinned builds draw up to 32 alike
+// bodies a call too, each reading its palette from its row of the palette texture (four
+// texels a joint). Either stays within the 256 vertex uniform vectors a GLES 3.0 phone must
+// give.
+const char* kSkinnedDefine = R"(#define SKINNED 1
+uniform highp sampler2D uPalette;  // a row an instance, four texels (columns) a joint
+mat4 Joint(float j) {
+    int x = int(j + 0.5) * 4;
+    return mat4(texelFetch(uPalette, ivec2(x, gl_InstanceID), 0),
+                texelFetch(uPalette, ivec2(x + 1, gl_InstanceID), 0),
+                texelFetch(uPalette, ivec2(x + 2, gl_InstanceID), 0),
+                texelFetch(uPalette, ivec2(x + 3, gl_InstanceID), 0));
+}
+)";
 
 const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
@@ -31,13 +42,10 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
 layout(location = 4) in vec4 aJoints;
 layout(location = 5) in vec4 aWeights;
-#ifdef SKINNED
-uniform mat4 uJoints[32];
-uniform vec4 uColor[1];
-#else
+#ifndef SKINNED
 uniform mat4 uModel[32];  // one per instance of the draw
-uniform vec4 uColor[32];  // and its base colour
 #endif
+uniform vec4 uColor[32];  // and its base colour
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vWorld;
@@ -46,14 +54,11 @@ out vec2 vUV;
 out vec4 vShadow;
 flat out vec4 vColor;
 void main() {
-#ifdef SKINNED
-    vColor = uColor[0];
-    mat4 model = aWeights.x * uJoints[int(aJoints.x + 0.5)] +
-                 aWeights.y * uJoints[int(aJoints.y + 0.5)] +
-                 aWeights.z * uJoints[int(aJoints.z + 0.5)] +
-                 aWeights.w * uJoints[int(aJoints.w + 0.5)];
-#else
     vColor = uColor[gl_InstanceID];
+#ifdef SKINNED
+    mat4 model = aWeights.x * Joint(aJoints.x) + aWeights.y * Joint(aJoints.y) +
+                 aWeights.z * Joint(aJoints.z) + aWeights.w * Joint(aJoints.w);
+#else
     mat4 model = uModel[gl_InstanceID];
 #endif
     vec4 w = model * vec4(aPos, 1.0);
@@ -152,17 +157,18 @@ const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 4) in vec4 aJoints;
 layout(location = 5) in vec4 aWeights;
-uniform mat4 uMvp;
-#ifdef SKINNED
-uniform mat4 uJoints[32];
+uniform mat4 uLightViewProj;
+#ifndef SKINNED
+uniform mat4 uModel[32];  // one per instance of the draw
 #endif
 void main() {
-    vec4 p = vec4(aPos, 1.0);
 #ifdef SKINNED
-    p = (aWeights.x * uJoints[int(aJoints.x + 0.5)] + aWeights.y * uJoints[int(aJoints.y + 0.5)] +
-         aWeights.z * uJoints[int(aJoints.z + 0.5)] + aWeights.w * uJoints[int(aJoints.w + 0.5)]) * p;
+    mat4 model = aWeights.x * Joint(aJoints.x) + aWeights.y * Joint(aJoints.y) +
+                 aWeights.z * Joint(aJoints.z) + aWeights.w * Joint(aJoints.w);
+#else
+    mat4 model = uModel[gl_InstanceID];
 #endif
-    gl_Position = uMvp * p;
+    gl_Position = uLightViewProj * (model * vec4(aPos, 1.0));
 }
 )";
 
@@ -447,6 +453,15 @@ bool GpuResources::Init() {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenTextures(1, &palette);
+    glBindTexture(GL_TEXTURE_2D, palette);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kPaletteWidth, kPaletteRows, 0, GL_RGBA, GL_FLOAT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     shadow.Ensure(16);  // always bound, so the lit shader's shadow sampler has a depth texture
     ready = true;
@@ -470,6 +485,8 @@ void GpuResources::Release() {
     for (auto& [path, t] : textures)
         if (t.id != white) glDeleteTextures(1, &t.id);
     textures.clear();
+    if (palette) glDeleteTextures(1, &palette);
+    palette = 0;
     if (font.texture) glDeleteTextures(1, &font.texture);
     font = Font{};
     if (white) glDeleteTextures(1, &white);

@@ -40,6 +40,17 @@ namespace {
 constexpr int kMaxLocalLights = 4;
 constexpr size_t kMaxInstances = 32;  // the lit shader's uModel and uColor arrays
 
+// Puts the palettes of one call's skinned instances into the palette texture, a row each:
+// `rows` holds `instances` palettes of `joints` matrices, one after the other.
+void UploadPalettes(GpuResources& g, const std::vector<glm::mat4>& rows, int instances,
+                    int joints) {
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, g.palette);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, joints * 4, instances, GL_RGBA, GL_FLOAT,
+                    glm::value_ptr(rows[0]));
+    glActiveTexture(GL_TEXTURE0);
+}
+
 glm::vec3 Rgb(Color c) {
     return {c.r, c.g, c.b};
 }
@@ -160,6 +171,15 @@ struct Renderer::Scratch {
     std::vector<Frame::Body> bodies;
     std::vector<DrawItem> items;
     std::vector<LightPick> picks;
+    std::vector<glm::mat4> palettes;  // one call's skinned instances, joint after joint
+    struct Caster {                   // a mesh the shadow pass draws
+        std::shared_ptr<const Mesh> mesh;
+        bool primitive;
+        glm::mat4 model;
+        const glm::mat4* bones;  // a skinned body's palette, else null
+        int joints;
+    };
+    std::vector<Caster> casters;
     std::vector<ItemLights> lights;
     std::vector<Look> looks;
     std::vector<size_t> order;
@@ -190,8 +210,41 @@ void Renderer::Render() {
     target_->MakeCurrent();
     GpuResources& g = target_->gpu();
     if (!g.ready) return;
-    World& w = world();
     Frame f;
+    SetUpFrame(f, g);
+    if (++frames_ % 300 == 0) g.PruneMeshes();
+    if (warmPending_ && f.cam) WarmUp(f);
+    if (f.cam) {
+        f.shadows = f.quality.shadows && f.sun && f.sun->shadows != LightShadows::None;
+        if (f.shadows) DrawShadows(f);
+    }
+    stats_.shadows = f.shadows;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, g.scene.drawFbo());
+    for (int e = 0; e < stats_.eyes; ++e) DrawEye(f, e);
+    g.scene.Resolve();
+    Present(f);
+    EndFrame(f);
+}
+
+// A new scene is drawn once at once, while the loading screen still shows: see WarmUp. A
+// scene loaded with nothing to draw into is drawn so on the first frame that has a camera.
+void Renderer::SceneLoaded() {
+    warmPending_ = true;
+    if (!target_) return;
+    target_->MakeCurrent();
+    GpuResources& g = target_->gpu();
+    if (!g.ready) return;
+    const FrameStats shown = stats_;  // the figures stay those of the frame last drawn
+    Frame f;
+    SetUpFrame(f, g);
+    if (f.cam) WarmUp(f);
+    EndFrame(f);
+    stats_ = shown;
+}
+
+void Renderer::SetUpFrame(Frame& f, GpuResources& g) {
+    World& w = world();
     f.locals.swap(scratch_->locals);  // the lists of the frame take the last frame's room
     f.bodies.swap(scratch_->bodies);
     f.g = &g;
@@ -223,7 +276,6 @@ void Renderer::Render() {
     f.sh = std::max(1, int(std::lround(float(f.outH) * scale)));
     int samples = std::min(quality.msaaSamples(), g.maxSamples);
     g.scene.Ensure(f.sw, f.sh, samples > 1 ? samples : 0);
-    if (++frames_ % 300 == 0) g.PruneMeshes();
 
     stats_ = FrameStats{};
     stats_.eyes = f.stereo ? 2 : 1;
@@ -235,38 +287,32 @@ void Renderer::Render() {
     f.eyeW = f.stereo ? f.sw / 2 : f.sw;
     f.eyeX[1] = f.sw - f.eyeW;
     f.aspect = float(f.eyeW) / float(f.sh);
-    if (f.cam) {
-        Transform& ct = f.cam->transform();
-        f.head = glm::translate(glm::mat4(1.f), ct.position()) * glm::mat4_cast(ct.rotation());
-        f.farPlane = std::min(f.cam->farClipPlane, f.quality.drawDistance);
-        f.proj = f.cam->ProjectionMatrix(f.aspect, f.farPlane);
-        f.tanHalfV = std::tan(glm::radians(f.cam->fieldOfView) * 0.5f);
-        for (int e = 0; e < stats_.eyes; ++e) {
-            float offset = f.stereo ? (e == 0 ? -0.5f : 0.5f) * f.ipd : 0.f;
-            f.view[e] = f.cam->ViewMatrix(offset);
-            f.viewProj[e] = f.proj * f.view[e];
-            f.eyePos[e] = glm::vec3(f.head * glm::vec4(offset, 0, 0, 1));
-        }
-        // The sun is the strongest directional light; the rest light objects near them.
-        for (Light* l : f.scene->lights()) {
-            if (l->intensity <= 0) continue;
-            if (l->skyFlash > 0) f.flash += Rgb(l->color) * (l->intensity * l->skyFlash);
-            if (l->type == LightType::Directional) {
-                if (!f.sun || l->intensity > f.sun->intensity) f.sun = l;
-            } else {
-                f.locals.push_back(l);
-            }
-        }
-        PoseBodies(f);
-        f.shadows = f.quality.shadows && f.sun && f.sun->shadows != LightShadows::None;
-        if (f.shadows) DrawShadows(f);
+    if (!f.cam) return;
+    Transform& ct = f.cam->transform();
+    f.head = glm::translate(glm::mat4(1.f), ct.position()) * glm::mat4_cast(ct.rotation());
+    f.farPlane = std::min(f.cam->farClipPlane, f.quality.drawDistance);
+    f.proj = f.cam->ProjectionMatrix(f.aspect, f.farPlane);
+    f.tanHalfV = std::tan(glm::radians(f.cam->fieldOfView) * 0.5f);
+    for (int e = 0; e < stats_.eyes; ++e) {
+        float offset = f.stereo ? (e == 0 ? -0.5f : 0.5f) * f.ipd : 0.f;
+        f.view[e] = f.cam->ViewMatrix(offset);
+        f.viewProj[e] = f.proj * f.view[e];
+        f.eyePos[e] = glm::vec3(f.head * glm::vec4(offset, 0, 0, 1));
     }
-    stats_.shadows = f.shadows;
+    // The sun is the strongest directional light; the rest light objects near them.
+    for (Light* l : f.scene->lights()) {
+        if (l->intensity <= 0) continue;
+        if (l->skyFlash > 0) f.flash += Rgb(l->color) * (l->intensity * l->skyFlash);
+        if (l->type == LightType::Directional) {
+            if (!f.sun || l->intensity > f.sun->intensity) f.sun = l;
+        } else {
+            f.locals.push_back(l);
+        }
+    }
+    PoseBodies(f);
+}
 
-    glBindFramebuffer(GL_FRAMEBUFFER, g.scene.drawFbo());
-    for (int e = 0; e < stats_.eyes; ++e) DrawEye(f, e);
-    g.scene.Resolve();
-    Present(f);
+void Renderer::EndFrame(Frame& f) {
     f.locals.clear();
     f.bodies.clear();
     scratch_->locals.swap(f.locals);
@@ -292,8 +338,11 @@ void Renderer::DrawShadows(Frame& f) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.f, 4.f);
-    glUseProgram(g.depthOnly.id);
+    // Alike casters (one mesh) go out as the instances of one call, as in the colour pass.
     Frustum lightFrustum(f.lightViewProj);
+    Scratch& scratch = *scratch_;
+    std::vector<Scratch::Caster>& casters = scratch.casters;
+    casters.clear();
     for (MeshRenderer* r : f.scene->renderers()) {
         if (!r->castShadows) continue;
         auto* mf = r->GetComponent<MeshFilter>();
@@ -307,25 +356,51 @@ void Renderer::DrawShadows(Frame& f) {
                     std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
         if (!lightFrustum.Sees(c, rad)) continue;
         if (mesh->lod && glm::length(c - f.eyePos[0]) > kLodDistance * rad) mesh = mesh->lod;
-        const auto& gm = g.Upload(mesh, mf->customMesh == nullptr);
-        glm::mat4 mvp = f.lightViewProj * model;
-        glUniformMatrix4fv(g.depthOnly.U("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp));
-        glBindVertexArray(gm.vao);
-        glDrawElements(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr);
-        stats_.shadowDrawCalls += 1;
-        stats_.shadowTriangles += gm.indexCount / 3;
+        casters.push_back({std::move(mesh), mf->customMesh == nullptr, model, nullptr, 0});
     }
-    Program& skinned = g.depthSkinned;
-    glUseProgram(skinned.id);
-    glUniformMatrix4fv(skinned.U("uMvp"), 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
-    for (const Frame::Body& b : f.bodies) {
-        if (!b.castShadows || !lightFrustum.Sees(b.centre, b.radius)) continue;
-        const auto& gm = g.Upload(b.mesh, false);
-        glUniformMatrix4fv(skinned.U("uJoints"), b.joints, GL_FALSE, glm::value_ptr(b.palette[0]));
+    for (const Frame::Body& b : f.bodies)
+        if (b.castShadows && lightFrustum.Sees(b.centre, b.radius))
+            casters.push_back({b.mesh, false, glm::mat4(1.f), b.palette.data(), b.joints});
+    // (A depth pass draws the same whatever the order, so the sort needs no buffer to keep it.)
+    std::sort(casters.begin(), casters.end(),
+              [](const Scratch::Caster& a, const Scratch::Caster& b) {
+                  if (!a.bones != !b.bones) return !a.bones;
+                  if (a.joints != b.joints) return a.joints < b.joints;
+                  return a.mesh->id < b.mesh->id;
+              });
+    std::array<glm::mat4, kMaxInstances> models;
+    for (size_t first = 0; first < casters.size();) {
+        const Scratch::Caster& c = casters[first];
+        size_t end = first + 1;
+        while (end < casters.size() && end - first < kMaxInstances &&
+               casters[end].mesh->id == c.mesh->id && !casters[end].bones == !c.bones &&
+               casters[end].joints == c.joints)
+            ++end;
+        const auto instances = GLsizei(end - first);
+        Program& p = c.bones ? g.depthSkinned : g.depthOnly;
+        glUseProgram(p.id);
+        glUniformMatrix4fv(p.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
+        if (c.bones) {
+            const int joints = std::clamp(c.joints, 1, int(kMaxSkinJoints));
+            std::vector<glm::mat4>& rows = scratch.palettes;
+            rows.resize(size_t(instances) * size_t(joints));
+            for (GLsizei k = 0; k < instances; ++k)
+                std::copy(casters[first + size_t(k)].bones,
+                          casters[first + size_t(k)].bones + joints,
+                          rows.begin() + ptrdiff_t(k) * joints);
+            glUniform1i(p.U("uPalette"), 3);
+            UploadPalettes(g, rows, instances, joints);
+        } else {
+            for (GLsizei k = 0; k < instances; ++k)
+                models[size_t(k)] = casters[first + size_t(k)].model;
+            glUniformMatrix4fv(p.U("uModel"), instances, GL_FALSE, glm::value_ptr(models[0]));
+        }
+        const auto& gm = g.Upload(c.mesh, c.primitive);
         glBindVertexArray(gm.vao);
-        glDrawElements(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr);
+        glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, instances);
         stats_.shadowDrawCalls += 1;
-        stats_.shadowTriangles += gm.indexCount / 3;
+        stats_.shadowTriangles += int64_t(gm.indexCount / 3) * instances;
+        first = end;
     }
     glBindVertexArray(0);
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -526,6 +601,7 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
         glUniform1i(p->U("uTex"), 0);
         glUniform1i(p->U("uShadowMap"), 1);
         glUniform1i(p->U("uGlowTex"), 2);
+        if (p == &g.litSkinned) glUniform1i(p->U("uPalette"), 3);
     }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, g.shadow.depth);
@@ -560,10 +636,11 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
     std::vector<size_t>& order = scratch.order;
     order.resize(items.size());
     for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    // Skinned bodies of one mesh are alike too: each instance reads its own palette.
     auto alike = [&](size_t a, size_t b) {
         const DrawItem &x = items[a], &y = items[b];
-        return !x.bones && !y.bones && x.mesh->id == y.mesh->id && x.range == y.range &&
-               looks[a] == looks[b] && lights[a] == lights[b];
+        return !x.bones == !y.bones && x.boneCount == y.boneCount && x.mesh->id == y.mesh->id &&
+               x.range == y.range && looks[a] == looks[b] && lights[a] == lights[b];
     };
     if (!transparent)
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -598,10 +675,19 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
         Program& p = it.bones ? g.litSkinned : g.lit;
         if (&p != bound) glUseProgram((bound = &p)->id);
 
-        if (it.bones)
-            glUniformMatrix4fv(p.U("uJoints"), it.boneCount, GL_FALSE, glm::value_ptr(it.bones[0]));
-        else
+        if (it.bones) {
+            // A row of the palette texture an instance, its joints side by side.
+            std::vector<glm::mat4>& rows = scratch.palettes;
+            const int joints = std::clamp(it.boneCount, 1, int(kMaxSkinJoints));
+            rows.resize(size_t(instances) * size_t(joints));
+            for (GLsizei k = 0; k < instances; ++k) {
+                const DrawItem& body = items[order[first - size_t(instances) + size_t(k)]];
+                std::copy(body.bones, body.bones + joints, rows.begin() + ptrdiff_t(k) * joints);
+            }
+            UploadPalettes(g, rows, instances, joints);
+        } else {
             glUniformMatrix4fv(p.U("uModel"), instances, GL_FALSE, glm::value_ptr(models[0]));
+        }
         glUniform4fv(p.U("uColor"), instances, glm::value_ptr(colors[0]));
         glUniform1i(p.U("uLit"), look.lit ? 1 : 0);
         glUniform1f(p.U("uMetallic"), look.metallic);
@@ -657,6 +743,124 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+}
+
+// The driver compiles a shader's variants for the states and formats it meets on their first
+// draw, and the first draw of a mesh or a picture uploads it: a horde that first comes into
+// view would stall the frame it comes in. So every mesh and picture the scene can show, its
+// inactive objects' included (the zombies waiting for their release, the models that only
+// wake with them), is drawn once here as the scene arrives, with the programs and the states
+// its later frames use: lit and skinned, opaque and blended, one- and two-sided, into the
+// shadow map and the scene buffer. All of it lands in one pixel that the frame clears again.
+void Renderer::WarmUp(Frame& f) {
+    warmPending_ = false;
+    GpuResources& g = *f.g;
+    static const Material kDefault(ShaderKind::Lit, Color{0.8f, 0.8f, 0.8f, 1});
+    static const auto kRest = [] {
+        std::array<glm::mat4, kMaxSkinJoints> rest;
+        rest.fill(glm::mat4(1.f));
+        return rest;
+    }();
+    const FrameStats kept = stats_;
+    std::vector<DrawItem> items[2];  // opaque, transparent
+    struct Caster {
+        std::shared_ptr<const Mesh> mesh;
+        bool primitive;
+        int joints;  // 0: rigid
+    };
+    std::vector<Caster> casters;
+    std::vector<std::tuple<uint64_t, const SubMesh*, const Material*>> seen;
+    std::vector<uint64_t> cast;
+    auto add = [&](std::shared_ptr<const Mesh> mesh, bool primitive, const Material* const* mats,
+                   size_t matCount, int joints) {
+        for (int level = 0; level < 2 && mesh; ++level, mesh = mesh->lod) {
+            if (mesh->indices.empty()) continue;
+            if (std::find(cast.begin(), cast.end(), mesh->id) == cast.end()) {
+                cast.push_back(mesh->id);
+                casters.push_back({mesh, primitive, joints});
+            }
+            const size_t ranges = std::max<size_t>(mesh->subMeshes.size(), 1);
+            for (size_t i = 0; i < ranges; ++i) {
+                const size_t slot = std::min(i, matCount ? matCount - 1 : 0);
+                const Material* m = slot < matCount && mats[slot] ? mats[slot] : &kDefault;
+                const SubMesh* range = mesh->subMeshes.size() > 1 ? &mesh->subMeshes[i] : nullptr;
+                auto key = std::make_tuple(mesh->id, range, m);
+                if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+                seen.push_back(key);
+                items[m->shader == ShaderKind::Transparent].push_back(
+                    {m, mesh, primitive, glm::mat4(1.f), glm::vec3(0.f), 1.f, 0.f, range,
+                     joints ? kRest.data() : nullptr, joints});
+            }
+        }
+    };
+    std::vector<const Material*> mats;
+    for (GameObject* o : world().objects()) {
+        if (auto* r = o->GetComponent<MeshRenderer>())
+            if (auto* mf = o->GetComponent<MeshFilter>()) {
+                mats.clear();
+                for (const auto& m : r->materials) mats.push_back(m.get());
+                add(mf->sharedMesh(), mf->customMesh == nullptr, mats.data(), mats.size(), 0);
+            }
+        if (auto* b = o->GetComponent<HumanoidBody>(); b && b->mesh()) {
+            const Material* bm[2] = {b->clothing.get(), b->skin.get()};
+            add(b->mesh(), false, bm, 2, HumanoidBody::kBoneCount);
+        }
+        if (auto* mr = o->GetComponent<ModelRenderer>(); mr && mr->model) {
+            const Model& model = *mr->model;
+            for (const ModelNode& n : model.nodes) {
+                if (n.mesh < 0 || size_t(n.mesh) >= model.meshes.size()) continue;
+                const ModelMesh& mm = model.meshes[size_t(n.mesh)];
+                mats.clear();
+                for (const auto& m : mm.materials) mats.push_back(m.get());
+                const int joints =
+                    n.skin >= 0 ? std::clamp(mm.jointCount, 1, int(kMaxSkinJoints)) : 0;
+                add(mm.mesh, false, mats.data(), mats.size(), joints);
+            }
+        }
+    }
+
+    glEnable(GL_SCISSOR_TEST);
+    if (f.quality.shadows && f.sun && f.sun->shadows != LightShadows::None) {
+        g.shadow.Ensure(f.quality.shadowResolution);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.shadow.fbo);
+        glViewport(0, 0, g.shadow.size, g.shadow.size);
+        glScissor(0, 0, 1, 1);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.f, 4.f);
+        const std::vector<glm::mat4> rest(kRest.begin(), kRest.end());
+        const glm::mat4 identity(1.f);
+        for (const Caster& c : casters) {
+            Program& p = c.joints ? g.depthSkinned : g.depthOnly;
+            glUseProgram(p.id);
+            glUniformMatrix4fv(p.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
+            if (c.joints) {
+                glUniform1i(p.U("uPalette"), 3);
+                UploadPalettes(g, rest, 1, c.joints);
+            } else {
+                glUniformMatrix4fv(p.U("uModel"), 1, GL_FALSE, glm::value_ptr(identity));
+            }
+            const auto& gm = g.Upload(c.mesh, c.primitive);
+            glBindVertexArray(gm.vao);
+            glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+        }
+        glBindVertexArray(0);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        f.shadows = true;  // the lit programs' shadowed variant too
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, g.scene.drawFbo());
+    glViewport(0, 0, f.eyeW, f.sh);
+    glScissor(0, 0, 1, 1);
+    DrawItems(f, 0, items[0], false);
+    DrawItems(f, 0, items[1], true);
+    DrawTerrain(f, 0);
+    DrawParticles(f, 0);
+    glDisable(GL_SCISSOR_TEST);
+    f.shadows = false;
+    stats_ = kept;
 }
 
 // The ground in square chunks, so the frustum keeps only the ones in view; normals from the

@@ -20,6 +20,7 @@ namespace engine {
 
 namespace render_detail {
 class CanvasPass;
+struct GpuResources;
 }  // namespace render_detail
 
 class RenderTarget;
@@ -65,12 +66,16 @@ class Renderer : public Subsystem {
     float eyeSeparation = -1;  // metres; below 0 takes the viewer's lens distance
 
     void Render() override;
+    void SceneLoaded() override;
     const FrameStats& stats() const { return stats_; }
 
   private:
     struct Frame;
     struct DrawItem;
     struct Scratch;
+    void SetUpFrame(Frame& f, render_detail::GpuResources& g);
+    void EndFrame(Frame& f);
+    void WarmUp(Frame& f);
     void DrawEye(Frame& f, int eye);
     void DrawShadows(Frame& f);
     void PoseBodies(Frame& f);
@@ -88,6 +93,7 @@ class Renderer : public Subsystem {
     FrameStats stats_;
     std::string lastError_;
     int64_t frames_ = 0;
+    bool warmPending_ = false;       // a scene came that has not been drawn once all through yet
     ComponentRef<Terrain> terrain_;  // the ground the chunks were built from
     uint32_t terrainVersion_ = 0;
     std::vector<std::shared_ptr<Mesh>> terrainChunks_;

@@ -17,6 +17,7 @@
 
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/Model.h"
 #include "engine/render/TextLayout.h"
 
 namespace engine::render_detail {
@@ -87,6 +88,10 @@ struct GpuResources {
     GLuint batchVao = 0, batchVbo = 0, batchIbo = 0;
     size_t batchCapacity = 0;  // quads
     GLuint white = 0;
+    // The palettes of one call's skinned instances, a row each: kMaxSkinJoints joints of four
+    // texels (a matrix's columns).
+    static constexpr int kPaletteWidth = kMaxSkinJoints * 4, kPaletteRows = 32;
+    GLuint palette = 0;
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::unordered_map<std::string, GpuTexture> textures;
     Font font;

@@ -127,6 +127,53 @@ TEST_F(RenderPixels, AHumanoidBodyIsDrawnInThePoseOfItsBones) {
     EXPECT_EQ(widthOnRow(kHeight / 2), 0);
 }
 
+TEST_F(RenderPixels, AlikeBodiesShareTheirCallsAndEachKeepsItsOwnPose) {
+    // Three bodies of one build side by side, only the middle one with its arms raised: one
+    // call draws them all as it draws one, and each is drawn where it stands, in its pose.
+    camera->transform().SetPosition({0, 1.52f, 0});
+    renderer->showReticle = false;
+    auto look = std::make_shared<Material>(ShaderKind::Unlit, Color{1, 0, 0, 1});
+    std::vector<HumanoidBody*> bodies;
+    for (float x : {-2.4f, 0.f, 2.4f}) {
+        GameObject& zombie = world->CreateObject("Zombie");
+        zombie.transform().SetPosition({x, 0, 6});
+        zombie.transform().SetEulerAngles({0, 180, 0});
+        auto& body = zombie.AddComponent<HumanoidBody>();
+        body.skin = body.clothing = look;
+        bodies.push_back(&body);
+    }
+    bodies[1]->Bone("LeftArm")->SetLocalRotation(AngleAxis(-90, {0, 0, 1}));
+    bodies[1]->Bone("RightArm")->SetLocalRotation(AngleAxis(90, {0, 0, 1}));
+    Frame();
+    const int calls = renderer->stats().drawCalls[0];
+    // The red runs on the shoulders' row, left to right: a body's outline each, the middle
+    // one's arms reaching out on either side.
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < kWidth; ++x) {
+        if (At(x, kHeight / 2).r <= 128) continue;
+        if (runs.empty() || runs.back().second != x - 1)
+            runs.push_back({x, x});
+        else
+            runs.back().second = x;
+    }
+    std::string seen;
+    for (auto [a, b] : runs) seen += " " + std::to_string(a) + ".." + std::to_string(b);
+    SCOPED_TRACE("runs:" + seen);
+    ASSERT_GE(runs.size(), 3u);
+    const int left = runs.front().second - runs.front().first + 1;
+    const int right = runs.back().second - runs.back().first + 1;
+    // The middle body's span, from its left hand to its right (the arms and the trunk may
+    // show as runs of their own).
+    const int middle = runs[runs.size() - 2].second - runs[1].first + 1;
+    EXPECT_GT(left, 3);
+    EXPECT_NEAR(left, right, 3);
+    EXPECT_GT(middle, left * 2) << "the middle body's raised arms";
+
+    for (size_t i = 1; i < bodies.size(); ++i) bodies[i]->gameObject().SetActive(false);
+    Frame();
+    EXPECT_EQ(renderer->stats().drawCalls[0], calls);
+}
+
 TEST_F(RenderPixels, ParticlesAreDrawnAsQuadsFacingTheCamera) {
     GameObject& fx = world->CreateObject("Fx");
     fx.transform().SetPosition({0, 0, 4});
@@ -369,6 +416,30 @@ TEST_F(RenderPixels, LitMaterialsTakeTheSunShadowsEmissionAndFog) {
     rs.fogDensity = 2;
     Frame();
     EXPECT_TRUE(Near(At(kWidth / 2 - 60, kHeight / 2 + 37), Rgba{0, 0, 255, 255}));
+}
+
+TEST_F(RenderPixels, AlikeShadowCastersShareACallAndEachCastsItsShadow) {
+    // The floor and two blocks are one mesh: the shadow pass draws them in one call, and each
+    // block still throws its own shadow, up the picture from where it stands.
+    camera->transform().SetPosition({0, 6, 0});
+    camera->transform().SetEulerAngles({90, 0, 0});
+    auto& sun = world->CreateObject("Sun");
+    sun.transform().SetEulerAngles({60, 0, 0});
+    auto& light = sun.AddComponent<Light>();
+    light.type = LightType::Directional;
+    light.shadows = LightShadows::Hard;
+    Box({0, 0, 0}, {1, 1, 1, 1}, {20, 0.1f, 20}, ShaderKind::Lit);
+    Box({-2, 2, 0}, {0, 0, 0, 1}, glm::vec3(1), ShaderKind::Lit);
+    Box({2, 2, 0}, {0, 0, 0, 1}, glm::vec3(1), ShaderKind::Lit);
+    renderer->showReticle = false;
+    world->Service<QualitySettings>().SetQualityLevel(5);
+    Frame();
+    EXPECT_EQ(renderer->stats().shadowDrawCalls, 1);
+    const int y = kHeight / 2 + 37, dx = 52;  // 2 units to the side, seen from 6 up
+    const int between = At(kWidth / 2, y).r;
+    EXPECT_GT(between, 150) << "no block between them";
+    EXPECT_LT(int(At(kWidth / 2 - dx, y).r), between / 2) << "the first block's shadow";
+    EXPECT_LT(int(At(kWidth / 2 + dx, y).r), between / 2) << "the second block's shadow";
 }
 
 TEST_F(RenderPixels, ATextureOffsetScrollsTheMainTexture) {
