@@ -40,6 +40,7 @@ engine::World* playing = nullptr;  // the world the page's frames play, for its 
 #endif
 
 constexpr float kFixedFrame = 1.f / 60.f;
+constexpr float kLoadingSeen = 1.f;
 
 class ShotTimer {
   public:
@@ -133,6 +134,8 @@ class PlayLoop {
         // Fixed frames and no one watching: a loading screen's frame waits for its worker as
         // long as a real frame would last, so a load spans the frames it would on a screen.
         if (!window) world.Service<engine::SceneLoader>().paceSeconds = kFixedFrame;
+        // Someone at the window sees the loading screen for a moment, however fast the load.
+        if (window) world.Service<engine::SceneLoader>().minimumSeconds = kLoadingSeen;
     }
 
     // Starts the recording when one is asked for; false (with the log line) when it cannot.

@@ -4,6 +4,7 @@
 //                         lines, repeating top to bottom so it scrolls without a seam
 //   textures/water.png    ripples for the farm pond, repeating both ways
 //   ui/raindrop.png       the rain icon of the player's view, white on transparent
+//   ui/reticle-ring.png   the gaze's dwell indicator: a white ring on transparent
 //
 // usage: make_textures ASSETS_DIR
 #include <algorithm>
@@ -106,6 +107,19 @@ Picture RainDrop() {
     return p;
 }
 
+// A ring, as every headset's gaze reticle is: white between two circles, both edges smoothed.
+Picture ReticleRing() {
+    Picture p(64, 64);
+    const double c = 32, outer = 30, inner = 21;
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            const double d = std::hypot(x + 0.5 - c, y + 0.5 - c);
+            const double inside = std::min(outer - d, d - inner);
+            p.Set(x, y, 1, 1, 1, std::clamp(inside + 0.5, 0.0, 1.0));
+        }
+    return p;
+}
+
 bool Write(const std::filesystem::path& path, const Picture& p) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -128,6 +142,7 @@ int main(int argc, char** argv) {
         {"textures/screen.png", Screen()},
         {"textures/water.png", Water()},
         {"ui/raindrop.png", RainDrop()},
+        {"ui/reticle-ring.png", ReticleRing()},
     };
     for (const Out& o : outs)
         if (!Write(dir / o.path, o.picture)) {

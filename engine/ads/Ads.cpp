@@ -28,6 +28,11 @@ const std::string& Ads::deviceUniqueIdentifier() {
 // The frame's own time, not the clamped one: an ad's timers run on the wall clock.
 void Ads::AdvanceFrame(float /*dt*/) {
     sdk_->Pump(world().time().unscaledDeltaTime);
+    const bool covered = sdk_->CoversScreen();
+    if (covered != pausing_) {
+        pausing_ = covered;
+        world().SetPaused(covered);
+    }
 }
 
 }  // namespace engine

@@ -27,12 +27,17 @@ class Ads : public Subsystem {
     void SetDataDir(std::string dir);
 
     int order() const override { return 50; }
+    // The ads go on over a paused game: a full-screen ad counts down and closes on its touch.
+    bool RunsWhilePaused() const override { return true; }
+    // Pumps the SDK, then pauses the world while a full-screen ad covers it (and lets it go on
+    // once the ad has closed).
     void AdvanceFrame(float dt) override;
 
   private:
     std::unique_ptr<AdsSdk> sdk_;
     std::optional<std::string> dataDir_;
     std::string deviceId_;
+    bool pausing_ = false;  // the world is paused because of an ad
 };
 
 }  // namespace engine

@@ -110,6 +110,10 @@ class AdsSdk {
     // Takes the ad off the screen and frees it: no more events.
     virtual void Destroy(Ad& ad) = 0;
 
+    // True while an interstitial or rewarded video covers the screen: the game under it is
+    // paused, as a phone's game is while the network's full-screen view shows.
+    virtual bool CoversScreen() const { return false; }
+
     // The main thread's turn once a frame (the frame's unscaled time): due events are raised.
     virtual void Pump(float /*unscaledDt*/) {}
 };

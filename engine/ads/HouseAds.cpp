@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -11,6 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/Text.h"
+#include "engine/xr/XR.h"
 
 namespace engine {
 namespace {
@@ -163,18 +165,38 @@ void HouseAds::ShowPanel(Entry& e, const Ad& ad) {
     // The panel is a ray-cast target, so the touch that closes it reaches no button below.
     GameObject& panel = world_.CreateObject("Panel", &root.transform());
     Stretch(panel, {0, 0}, {1, 1});
-    panel.AddComponent<Image>().color = {0.04f, 0.04f, 0.05f, 0.97f};
-    Text& title = Label(panel, world_, "Title", video ? "DEADGAZE - rewarded video" : "DEADGAZE",
-                        56, {0.1f, 0.5f}, {0.9f, 0.8f});
+    panel.AddComponent<Image>().color = {0.04f, 0.04f, 0.05f,
+                                         1.f};  // opaque, as the network's full-screen view
+    Text& title = Label(panel, world_, "Title", "DEADGAZE", 56, {0.1f, 0.55f}, {0.9f, 0.85f});
     title.color = {0.85f, 0.15f, 0.12f, 1.f};
-    Label(panel, world_, "Tagline", "The dead are waiting. Play again.", 28, {0.1f, 0.35f},
-          {0.9f, 0.5f});
+    // The copy fits every showing: before the first game as well as after a fall.
+    Label(panel, world_, "Tagline", video ? "Rewarded video" : "The dead are waiting.", 28,
+          {0.1f, 0.32f}, {0.9f, 0.52f});
     e.countdown = &Label(panel, world_, "Countdown", CloseLine(config.showSeconds), 20,
-                         {0.1f, 0.05f}, {0.9f, 0.15f})
+                         {0.1f, 0.04f}, {0.9f, 0.2f})
                        .gameObject();
     e.overlay = &root;
     e.timer = config.showSeconds;
     e.shownFrame = world_.time().frameCount;
+    FitPanel(e);
+}
+
+// In stereo a screen canvas is drawn into each eye at under half the screen's width, so the
+// panel's lines grow by kStereoText to stay readable there; on the flat screen they keep their
+// phone sizes.
+void HouseAds::FitPanel(Entry& e) {
+    constexpr float kStereoText = 2.4f;
+    constexpr std::pair<const char*, int> kSizes[] = {
+        {"Title", 56}, {"Tagline", 28}, {"Countdown", 20}};
+    XR* xr = world_.FindService<XR>();
+    const float scale = xr && xr->enabled() ? kStereoText : 1.f;
+    GameObject* root = e.overlay.get();
+    if (!root || scale == e.textScale) return;
+    e.textScale = scale;
+    for (auto [name, size] : kSizes)
+        if (Transform* t = root->transform().Find(std::string("Panel/") + name))
+            if (auto* text = t->gameObject().GetComponent<Text>())
+                text->fontSize = int(std::lround(float(size) * scale));
 }
 
 // A panel plays to its end even when its placement went with its scene, as the network's
@@ -183,6 +205,7 @@ void HouseAds::RunPanel(Entry& e, const std::shared_ptr<Ad>& ad, float dt, bool 
     e.timer -= dt;
     if (auto* label = e.countdown.get())
         if (auto* text = label->GetComponent<Text>()) text->text = CloseLine(e.timer);
+    FitPanel(e);
     bool touchedLater = touched && world_.time().frameCount > e.shownFrame;
     if (e.timer > 0 && !touchedLater) return;
     RemoveOverlay(e);
@@ -195,6 +218,12 @@ void HouseAds::RemoveOverlay(Entry& e) {
     e.overlay = nullptr;
     e.countdown = nullptr;
     e.strip = nullptr;
+}
+
+bool HouseAds::CoversScreen() const {
+    return std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) {
+        return e.state == State::Showing && e.kind != AdKind::Banner;
+    });
 }
 
 void HouseAds::Pump(float dt) {

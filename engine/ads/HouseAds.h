@@ -48,6 +48,7 @@ class HouseAds : public AdsSdk {
     bool IsLoaded(const Ad& ad) const override;
     void Show(Ad& ad) override;
     void Destroy(Ad& ad) override;
+    bool CoversScreen() const override;
     void Pump(float unscaledDt) override;
 
     // The strip or panel on screen for an ad; null when it shows nothing.
@@ -66,12 +67,14 @@ class HouseAds : public AdsSdk {
         ObjectRef overlay;
         ObjectRef countdown;  // the panel's "closes in" label
         ObjectRef strip;      // a banner's strip, which a touch opens
+        float textScale = 0;  // the panel's lines at this multiple of their flat-screen size
     };
     Entry* Find(const Ad& ad);
     const Entry* Find(const Ad& ad) const;
     std::shared_ptr<Ad> Track(std::shared_ptr<Ad> ad);
     void ShowBanner(Entry& e, const Ad& ad);
     void ShowPanel(Entry& e, const Ad& ad);
+    void FitPanel(Entry& e);
     void RunPanel(Entry& e, const std::shared_ptr<Ad>& ad, float dt, bool touched);
     void RemoveOverlay(Entry& e);
 

@@ -529,6 +529,10 @@ void World::Tick(float dt) {
     time_.unscaledDeltaTime = dt;
     dt = std::min(dt, time_.maximumDeltaTime);
     ++time_.frameCount;
+    if (paused_) {
+        TickPaused(dt);
+        return;
+    }
     time_.frameDeltaTime = dt;
     const double frameTime = time_.time + dt;
     time_.time = frameTime;
@@ -552,7 +556,8 @@ void World::Tick(float dt) {
     time_.deltaTime = dt;
     RunStarts();  // what a physics step switched on starts before its first frame call
 
-    for (size_t i = 0; i < services_.size(); ++i) services_[i]->BeginFrame();      // 3
+    for (size_t i = 0; i < services_.size(); ++i) services_[i]->BeginFrame();  // 3
+    RunStarts();  // what a click switched on starts before the frame is updated and drawn
     RunPhase(updateList_, &Behaviour::Update, "Update");                           // 4
     sequences_.ResumeDue();                                                        // 5
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->AdvanceFrame(dt);  // 6
@@ -565,12 +570,29 @@ void World::Tick(float dt) {
         std::shared_ptr<const nlohmann::json> file = std::move(pendingFile_);
         pendingFile_ = nullptr;
         BuildScene(name, file.get());
+        RunStarts();  // the new scene is first drawn as its behaviours set it up
     }
     Compact();
     if (faultsCounting_) WriteFaultRepeats(false);
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->EndFrame();
 
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->Render();  // 9
+}
+
+// Game time stands still: the frame is drawn, and only the modules that run over a paused game
+// (input, the ads) take their turns. A scene change asked for now waits for the game to go on.
+void World::TickPaused(float dt) {
+    time_.frameDeltaTime = 0;
+    time_.deltaTime = 0;
+    for (size_t i = 0; i < services_.size(); ++i)
+        if (services_[i]->RunsWhilePaused()) services_[i]->BeginFrame();
+    for (size_t i = 0; i < services_.size(); ++i)
+        if (services_[i]->RunsWhilePaused()) services_[i]->AdvanceFrame(dt);
+    ProcessDestroys();
+    Compact();
+    for (size_t i = 0; i < services_.size(); ++i)
+        if (services_[i]->RunsWhilePaused()) services_[i]->EndFrame();
+    for (size_t i = 0; i < services_.size(); ++i) services_[i]->Render();
 }
 
 void World::Run(double seconds, float dt) {

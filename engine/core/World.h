@@ -6,14 +6,20 @@
 //   1. Start() of every behaviour that became active since the last frame (once in its life)
 //   2. fixed steps: for each whole fixed step accumulated, FixedUpdate() of every active
 //      behaviour, then the subsystems' physics step and its contact callbacks
-//   3. the subsystems' frame begin (input is latched)
+//   3. the subsystems' frame begin (input is latched, clicks reach their buttons), then Start()
+//      of what that switched on
 //   4. Update() of every active behaviour
 //   5. timed sequences whose wait is over resume
 //   6. the subsystems advance by the frame time (animation, audio, navigation)
 //   7. LateUpdate()
-//   8. deferred destroys; a requested scene change happens here
+//   8. deferred destroys; a requested scene change happens here, and the new scene's Start()
 //   9. the subsystems render, where a renderer is attached
 // Within a phase behaviours run in creation order.
+//
+// While the world is paused (a full-screen ad covers the game) its time stands still: a frame
+// counts and draws, but nothing starts, steps, updates, resumes or advances, and only the
+// subsystems that say they run while paused (input, the ads) get their frame calls; deferred
+// destroys of what those made still happen.
 #pragma once
 
 #include <functional>
@@ -58,6 +64,9 @@ class Subsystem {
     virtual void AdvanceFrame(float /*dt*/) {}  // phase 6
     virtual void EndFrame() {}                  // after phase 8
     virtual void Render() {}                    // phase 9
+    // True for a module whose BeginFrame, AdvanceFrame and EndFrame go on while the world is
+    // paused (the input and the ads over the frozen game); Render always runs.
+    virtual bool RunsWhilePaused() const { return false; }
     // Around a scene change: before the new scene's objects are made (with its settings
     // block), and after they are made and awake.
     virtual void SceneLoading(const nlohmann::json& /*settings*/) {}
@@ -136,6 +145,11 @@ class World {
     void Tick(float dt);                         // never from inside a frame
     void Run(double seconds, float dt = 0.02f);  // frames of dt until `seconds` have passed
     void RunFrames(int frames, float dt = 0.02f);
+    // A paused world's frames leave game time, behaviours, sequences, physics, animation and
+    // navigation where they were (see the frame above); the next frame after SetPaused(false)
+    // goes on from there.
+    void SetPaused(bool paused) { paused_ = paused; }
+    bool paused() const { return paused_; }
 
     // --- shared state ----------------------------------------------------------------
     Time& time() { return time_; }
@@ -207,6 +221,7 @@ class World {
     void TellLeaving(GameObject& o);
     void DestroyNow(GameObject& o);
     void ProcessDestroys();
+    void TickPaused(float dt);
     void ClearScene(bool keepSurvivors);
     bool BuildScene(std::string_view name, const nlohmann::json* checkedFile = nullptr);
     void Compact();
@@ -266,6 +281,7 @@ class World {
     bool ticking_ = false;
     std::string layerNames_[32];
     double fixedAccumulator_ = 0;
+    bool paused_ = false;
     int faults_ = 0;
     struct FaultSeen {
         std::string line;

@@ -111,6 +111,8 @@ class Input : public Subsystem {
   public:
     explicit Input(World& world);
     int order() const override { return -100; }  // latched before everything that reads it
+    // Latched over a paused game too: the ad that covers it closes on a touch.
+    bool RunsWhilePaused() const override { return true; }
     void BeginFrame() override;
 
     // --- reading ---------------------------------------------------------------------

@@ -160,6 +160,7 @@ bool SceneLoader::ChangeScene(std::string name, TemplateRef screenTemplate) {
     stage_ = Stage::Reading;
     startedAt_ = world().time().time;
     framesShown_ = 0;
+    shownSeconds_ = 0;
     mainProgress_ = 0;
     workerProgress_->store(0.f);
     world().log().Write("loading: \"" + target_ + "\"");
@@ -191,6 +192,11 @@ void SceneLoader::BeginFrame() {
     if (!staleReading_.empty()) DropEnded(staleReading_);
     if (!staleNavigating_.empty()) DropEnded(staleNavigating_);
     if (stage_ == Stage::Idle) return;
+    shownSeconds_ += world().time().deltaTime;
+    if (!follow_ && stage_ == Stage::Reading && shownSeconds_ < minimumSeconds) {
+        ShowProgress();
+        return;
+    }
     // In lockstep the worker is not asked before the screen's frames are over, then waited for.
     float wait = paceSeconds;
     if (follow_) {

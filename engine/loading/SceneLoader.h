@@ -45,6 +45,10 @@ class SceneLoader : public Subsystem {
     // screen shows for this many frames, then the frame waits for the worker as long as it
     // takes, so a load spans the same frames on every run. 0 leaves the pace to the worker.
     int lockstepFrames = 0;
+    // A person at a screen: the scene's objects are not built before the screen has shown this
+    // long (frame time, so not while a full-screen ad pauses the game), however soon the
+    // worker is done: a screen that flashes for a frame is never seen.
+    float minimumSeconds = 0;
     // A replay: the worker's results are taken in the very frames the recorded run took them
     // (waited for as long as that takes), never in another; AllowTakes(n) before each frame says
     // how many this frame takes. takes() counts them for a recorder.
@@ -81,7 +85,8 @@ class SceneLoader : public Subsystem {
     std::string target_;
     ObjectRef screen_;
     double startedAt_ = 0;
-    int framesShown_ = 0;  // loading frames so far, for the lockstep
+    int framesShown_ = 0;     // loading frames so far, for the lockstep
+    float shownSeconds_ = 0;  // ...and their time, for the minimum
     bool follow_ = false;
     int allowed_ = 0;
     int64_t takes_ = 0;

@@ -193,8 +193,10 @@ bool NavigationSystem::Place(NavAgent& agent, glm::vec3 at, bool keepDestination
     mesh_.query()->findNearestPoly(&at.x, &kPlaceExtents.x, &mesh_.filter(), &ref, nearest);
     if (!ref) {
         if (!m.offMeshLogged)
-            world().log().Write("NavAgent: " + agent.gameObject().path() +
-                                ": not on the navigation mesh");
+            // A diagnostic of the scene's placement, for the log file: nothing a player can
+            // act on.
+            world().log().Write(LogLevel::Game, "NavAgent: " + agent.gameObject().path() +
+                                                    ": not on the navigation mesh");
         m.offMeshLogged = true;
         m.written = agent.transform().position();
         return false;

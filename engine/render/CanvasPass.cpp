@@ -8,6 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextLayout.h"
 #include "engine/render/internal/Quads.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -51,25 +52,6 @@ GLenum DepthFunc(DepthTest test) {
         default:
             DEADGAZE_ASSERT(false, "a depth comparison for a graphic drawn without one");
             return GL_ALWAYS;
-    }
-}
-
-// UTF-8 to code points, into `out`; a broken sequence reads as '?'.
-void Decode(const std::string& s, std::vector<uint32_t>& out) {
-    out.clear();
-    size_t i = 0;
-    while (i < s.size()) {
-        auto c = uint8_t(s[i]);
-        int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        uint32_t cp = n <= 0 ? c : c & (0x3Fu >> n);
-        bool ok = n >= 0;
-        for (int k = 1; ok && k <= n; ++k) {
-            size_t at = i + size_t(k);
-            ok = at < s.size() && (uint8_t(s[at]) & 0xC0) == 0x80;
-            if (ok) cp = (cp << 6) | (uint8_t(s[at]) & 0x3Fu);
-        }
-        out.push_back(ok ? cp : '?');
-        i += ok ? size_t(n) + 1 : 1;
     }
 }
 
@@ -152,57 +134,20 @@ PassCount CanvasPass::Draw(World& world, const CanvasView& f, bool worldSpace,
             } else if (auto* text = dynamic_cast<Text*>(gr)) {
                 std::string full, fontWhy;
                 if (!g.font.tried) {
-                    if (!world.assets().Resolve("fonts/DejaVuSans.ttf", &full, &fontWhy) ||
+                    if (!world.assets().Resolve(UiFont::kPath, &full, &fontWhy) ||
                         !g.LoadFont(full, &fontWhy))
                         world.log().Write("text: " + fontWhy + "; labels are not drawn");
                 }
                 if (!g.font.ok || text->text.empty()) continue;
                 glUniform1i(p.U("uMode"), 1);
                 glBindTexture(GL_TEXTURE_2D, g.font.texture);
-                float s = float(text->fontSize) / render_detail::Font::kPixelHeight;
-                float lineH = float(text->fontSize) * 1.15f;
-                // Lines, measured at the baked size.
-                Decode(text->text, codes_);
-                lines_.clear();
-                lines_.emplace_back(0, 0);
-                for (size_t i = 0; i < codes_.size(); ++i) {
-                    if (codes_[i] == '\n')
-                        lines_.emplace_back(i + 1, i + 1);
-                    else
-                        lines_.back().second = i + 1;
-                }
-                const std::span<const uint32_t> codes(codes_);
-                auto line = [&](size_t li) {
-                    return codes.subspan(lines_[li].first, lines_[li].second - lines_[li].first);
-                };
-                int a = int(text->alignment);
-                int col3 = a % 3, row3 = a / 3;
-                float blockH = lineH * float(lines_.size());
-                float top = row3 == 0   ? rect.max.y
-                            : row3 == 1 ? rect.center().y + blockH / 2
-                                        : rect.min.y + blockH;
-                for (size_t li = 0; li < lines_.size(); ++li) {
-                    float width = 0;
-                    for (uint32_t c : line(li)) {
-                        uint32_t k = c >= 32 && c < 256 ? c - 32 : '?' - 32;
-                        width += g.font.atlas.glyphs[k].xadvance * s;
-                    }
-                    float x = col3 == 0   ? rect.min.x
-                              : col3 == 1 ? rect.center().x - width / 2
-                                          : rect.max.x - width;
-                    float baseline = top - float(li) * lineH - g.font.atlas.ascent * s;
-                    float penX = 0;
-                    for (uint32_t c : line(li)) {
-                        int k = c >= 32 && c < 256 ? int(c) - 32 : '?' - 32;
-                        const GlyphQuad q =
-                            PlaceGlyph(g.font.atlas, g.font.atlas.glyphs[k], &penX, 0.f);
-                        Quad(v, {x + q.x0 * s, baseline - q.y1 * s, 0},
-                             {x + q.x1 * s, baseline - q.y1 * s, 0},
-                             {x + q.x1 * s, baseline - q.y0 * s, 0},
-                             {x + q.x0 * s, baseline - q.y0 * s, 0}, {q.s0, q.t1}, {q.s1, q.t0},
-                             col);
-                    }
-                }
+                DecodeUtf8(text->text, codes_);
+                LayOutText(g.font.atlas, render_detail::Font::kPixelHeight, codes_, text->fontSize,
+                           text->alignment, rect, [&](const PlacedGlyph& q) {
+                               Quad(v, {q.min.x, q.min.y, 0}, {q.max.x, q.min.y, 0},
+                                    {q.max.x, q.max.y, 0}, {q.min.x, q.max.y, 0}, q.uv0, q.uv1,
+                                    col);
+                           });
             }
             if (v.empty()) continue;
             g.DrawQuads(v);

@@ -13,7 +13,8 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 mkdir -p "$(dirname "$dir")"
-emcmake cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DDEADGAZE_WEB_PREFIX="$prefix" \
+# The "web" preset of CMakePresets.json: emscripten's toolchain, a Release build on the prefix.
+DEADGAZE_WEB_PREFIX="$prefix" cmake --preset web -S . -B "$dir" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" "${launcher[@]}" >"$dir.configure.log" 2>&1 || {
   cat "$dir.configure.log" >&2
   exit 1

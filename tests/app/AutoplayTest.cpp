@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "LabelOverlap.h"
 #include "WholeRun.h"
 #include "app/Autoplay.h"
 #include "engine/Engine.h"
@@ -90,11 +91,28 @@ class WholeRun : public testing::TestWithParam<int> {};
 TEST_P(WholeRun, FromTheMenuThroughTheMissionAndTheBossToTheEndAndBack) {
     const int moveMode = GetParam();
     AmmoWatch ammo;
+    // Every frame, no two labels that show on one canvas may cover each other by more than a
+    // few percent of the smaller one: the first frame where a pair does is kept, each pair once.
+    testing_labels::LabelOverlapCheck labels;
+    std::string why;
+    ASSERT_TRUE(labels.Load(DEADGAZE_ASSETS_DIR, &why)) << why;
+    std::vector<std::string> overlaps;
     Played run = PlayWhole(3, moveMode, [&](Game& g) {
         if (moveMode == 1) ammo(g.Rig());
+        if (overlaps.size() >= 8) return;
+        auto o = labels.Worst(g.world, 0.04f);
+        if (!o) return;
+        std::string line = "\"" + o->first + "\" (\"" + o->firstText + "\") and \"" + o->second +
+                           "\" (\"" + o->secondText + "\")";
+        for (const std::string& seen : overlaps)
+            if (seen.find(line) != std::string::npos) return;
+        overlaps.push_back("at " + std::to_string(g.world.time().time) + " s in \"" +
+                           g.world.sceneName() + "\": " + line + " share " +
+                           std::to_string(int(o->share * 100)) + " % of the smaller one");
     });
     if (run.noGl) GTEST_SKIP() << "no GL context here";
     const app::AutoplayResult& r = run.result;
+    EXPECT_THAT(overlaps, testing::IsEmpty());
 
     EXPECT_EQ(run.rc, 0);
     EXPECT_EQ(r.faults, 0);

@@ -98,8 +98,14 @@ TEST(MenuFlow, FromTheMenuThroughTheLoadingScreenIntoTheLevelAndBackAfterGameOve
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->gameObject().activeInHierarchy());
     button->gameObject().RequireComponent<game::GVRButton>().GvrOn();
-    for (int i = 0; i < 600 && g.world.sceneName() != "start"; ++i) g.world.Tick(kFrame);
+    // The interstitial shown on the way covers the menu and holds it still until it closes.
+    bool heldUnderTheAd = false;
+    for (int i = 0; i < 900 && (g.world.sceneName() != "start" || g.world.paused()); ++i) {
+        g.world.Tick(kFrame);
+        heldUnderTheAd |= g.world.paused() && g.world.Find("House Ad Interstitial") != nullptr;
+    }
     ASSERT_EQ(g.world.sceneName(), "start");
+    EXPECT_TRUE(heldUnderTheAd);
     g.world.RunFrames(2, kFrame);
     EXPECT_EQ(g.world.Find("Consent"), nullptr);  // answered: the menu shows at once
     engine::GameObject* menu = g.world.Find("CanvasMainMenu");

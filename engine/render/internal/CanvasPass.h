@@ -44,8 +44,7 @@ class CanvasPass {
   private:
     std::vector<BatchVertex> vertices_;
     std::vector<Canvas*> canvases_, roots_;
-    std::vector<uint32_t> codes_;                   // a label's text, decoded
-    std::vector<std::pair<size_t, size_t>> lines_;  // and its lines, as ranges of codes
+    std::vector<uint32_t> codes_;  // a label's text, decoded
 };
 
 }  // namespace engine::render_detail

@@ -18,6 +18,7 @@
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Model.h"
+#include "engine/render/TextLayout.h"
 
 namespace engine::render_detail {
 
@@ -66,8 +67,8 @@ struct ShadowMap {
 struct Font {
     bool tried = false, ok = false;
     GLuint texture = 0;
-    static constexpr int kFirst = 32, kCount = 224, kAtlas = 1024;
-    static constexpr float kPixelHeight = 48.f;
+    static constexpr int kFirst = UiFont::kFirst, kCount = UiFont::kCount, kAtlas = UiFont::kAtlas;
+    static constexpr float kPixelHeight = UiFont::kPixelHeight;
     FontAtlas atlas;  // its glyphs and ascent (pixels above the baseline at kPixelHeight)
 };
 

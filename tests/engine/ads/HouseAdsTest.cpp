@@ -9,11 +9,14 @@
 #include "engine/ads/Ads.h"
 #include "engine/ads/HouseAds.h"
 #include "engine/ads/MainThreadQueue.h"
+#include "engine/core/Sequence.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/xr/XR.h"
 
 namespace {
 
@@ -112,6 +115,131 @@ TEST(HouseAds, ATouchClosesTheRewardedVideoButNotTheTouchThatOpenedIt) {
     f.world.RunFrames(2);
     EXPECT_THAT(f.events, ElementsAre("loaded", "opening", "closed"));
     EXPECT_EQ(f.world.Find("House Ad Rewarded Video"), nullptr);
+}
+
+// The game under the ad: what it is called for and what of the player's input it sees.
+struct Calls {
+    int updates = 0, fixedUpdates = 0, lateUpdates = 0, steps = 0;
+    int keysSeen = 0, touchesSeen = 0;
+    double lastTime = 0;
+};
+
+class GameUnderTheAd : public engine::Behaviour, public Calls {
+  public:
+    void Start() override { StartSequence(Steps()); }
+    void Update() override {
+        ++updates;
+        lastTime = world().time().time;
+        auto& input = world().Service<engine::Input>();
+        keysSeen += input.GetKeyDown("w");
+        touchesSeen += input.GetMouseButtonDown(0);
+    }
+    void FixedUpdate() override { ++fixedUpdates; }
+    void LateUpdate() override { ++lateUpdates; }
+    engine::Sequence Steps() {
+        for (;;) {
+            co_await engine::NextFrame{};
+            ++steps;
+        }
+    }
+};
+
+TEST(HouseAds, WhileAFullScreenAdShowsTheGameStandsStillAndItsTouchReachesOnlyTheAd) {
+    for (bool video : {false, true}) {
+        SCOPED_TRACE(video ? "rewarded video" : "interstitial");
+        HouseAdsFixture f({0.1f, "", 3.f});
+        auto ad =
+            video ? f.ads->CreateRewardedVideo("house/r") : f.ads->CreateInterstitial("house/i");
+        f.Listen(*ad);
+        f.ads->Load(*ad, {});
+        auto& game = f.world.CreateObject("Game").AddComponent<GameUnderTheAd>();
+        f.world.Run(0.2);
+        f.ads->Show(*ad);
+        f.world.Tick(0.02f);  // the frame it shows in still runs
+        ASSERT_TRUE(f.world.paused());
+        const Calls before = game;
+        const double time = f.world.time().time;
+
+        auto& input = f.world.Service<engine::Input>();
+        input.PressKey("w");
+        f.world.RunFrames(30);
+        input.ReleaseKey("w");
+        f.world.RunFrames(30);
+        EXPECT_EQ(f.world.time().time, time);
+        EXPECT_EQ(game.updates, before.updates);
+        EXPECT_EQ(game.fixedUpdates, before.fixedUpdates);
+        EXPECT_EQ(game.lateUpdates, before.lateUpdates);
+        EXPECT_EQ(game.steps, before.steps);
+        EXPECT_NE(f.world.Find(video ? "House Ad Rewarded Video" : "House Ad Interstitial"),
+                  nullptr);
+
+        input.Touch(true, {640, 360});  // closes the ad, and only the ad
+        f.world.Tick(0.02f);
+        EXPECT_THAT(f.events, ElementsAre("loaded", "opening", "closed"));
+        EXPECT_FALSE(f.world.paused());
+        f.world.RunFrames(5);
+        input.Touch(false);
+        f.world.RunFrames(5);
+        // The game goes on from where it stood, and never heard the key or the touch.
+        EXPECT_EQ(game.updates, before.updates + 10);
+        EXPECT_EQ(game.steps, before.steps + 10);
+        EXPECT_NEAR(game.lastTime, time + 10 * 0.02, 1e-4);
+        EXPECT_GT(game.fixedUpdates, before.fixedUpdates);
+        EXPECT_EQ(game.keysSeen, 0);
+        EXPECT_EQ(game.touchesSeen, 0);
+    }
+}
+
+// A banner leaves the game running: it covers only a strip of the screen.
+TEST(HouseAds, ABannerDoesNotPauseTheGame) {
+    HouseAdsFixture f({0.1f, "", 3.f});
+    auto ad = f.ads->CreateBanner("house/b", engine::AdSize::Smart, engine::AdPosition::Bottom);
+    f.ads->Load(*ad, {});
+    auto& game = f.world.CreateObject("Game").AddComponent<GameUnderTheAd>();
+    f.world.Run(0.2);
+    f.ads->Show(*ad);
+    const int updates = game.updates;
+    f.world.RunFrames(10);
+    EXPECT_FALSE(f.world.paused());
+    EXPECT_EQ(game.updates, updates + 10);
+}
+
+// In stereo a screen canvas shrinks to under half the screen in each eye: the panel's lines
+// grow so that its countdown stays some 20 pixels tall there; on the flat screen they keep
+// their phone sizes.
+TEST(HouseAds, TheFullScreenPanelsLinesGrowInStereo) {
+    struct Case {
+        bool stereo;
+        int title, tagline, countdown;
+    };
+    for (const Case& c : {Case{false, 56, 28, 20}, Case{true, 134, 67, 48}}) {
+        SCOPED_TRACE(c.stereo ? "stereo" : "flat");
+        HouseAdsFixture f({0.1f, "", 30.f});
+        auto& xr = f.world.Service<engine::XR>();
+        if (c.stereo) {
+            xr.LoadDeviceByName("cardboard");
+            f.world.Tick(0.02f);
+            xr.SetEnabled(true);
+            ASSERT_TRUE(xr.enabled());
+        }
+        auto ad = f.ads->CreateInterstitial("house/i");
+        f.ads->Load(*ad, {});
+        f.world.Run(0.2);
+        f.ads->Show(*ad);
+        f.world.Tick(0.02f);
+        engine::GameObject* root = f.world.Find("House Ad Interstitial");
+        ASSERT_NE(root, nullptr);
+        auto size = [&](const char* line) {
+            return root->transform()
+                .Find(std::string("Panel/") + line)
+                ->gameObject()
+                .RequireComponent<engine::Text>()
+                .fontSize;
+        };
+        EXPECT_EQ(size("Title"), c.title);
+        EXPECT_EQ(size("Tagline"), c.tagline);
+        EXPECT_EQ(size("Countdown"), c.countdown);
+    }
 }
 
 TEST(HouseAds, AFailedLoadRaisesItsMessageAndShowsNothing) {

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "engine/Engine.h"
+#include "engine/ads/Ads.h"
+#include "engine/ads/HouseAds.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/xr/HeadPose.h"
@@ -64,9 +67,9 @@ struct ShippedRigLevel {
             infoPoint = &point;
         });
         EXPECT_TRUE(world.LoadSceneNow("CountrySide"));
-        // The head looks down at the close button, 0.6 below the panel's centre, 3 ahead.
+        // The head looks down at the close button, 0.53 below the panel's centre, 3 ahead.
         auto& pose = world.Service<engine::XR>().UseHeadPose<engine::ScriptedHeadPose>();
-        pose.Set(0, glm::degrees(std::atan(0.6f / 2.996f)));
+        pose.Set(0, glm::degrees(std::atan(0.528f / 2.996f)));
     }
     engine::GameObject& panel() { return Child(rig.Require(), "Objectives"); }
     // Frames until the panel's shown state becomes `open`; the time it took, or -1.
@@ -96,6 +99,37 @@ TEST(ObjectivesPanel, ReopenedByAnInfoPointStaysOpenUntilANewDwell) {
     EXPECT_GT(secondDwell, 2);
     EXPECT_LT(secondDwell, 2.2);
     EXPECT_FALSE(level.infoPoint);
+    EXPECT_EQ(level.world.faultCount(), 0);
+}
+
+// An interstitial over the level: the gaze resting on the close button presses nothing while
+// the ad shows, however long; once it closes, the dwell goes on from where it stood.
+TEST(ObjectivesPanel, StaysOpenUnderAFullScreenAdWhateverTheGazeRestsOn) {
+    ShippedRigLevel level;
+    engine::HouseAdsConfig config;
+    config.loadSeconds = 0;
+    config.showSeconds = 4;
+    auto sdk = std::make_unique<engine::HouseAds>(level.world, config);
+    engine::HouseAds& ads = *sdk;
+    level.world.Service<engine::Ads>().Use(std::move(sdk));
+    auto ad = ads.CreateInterstitial("house/i");
+    ads.Load(*ad, {});
+    level.world.Tick(1.f / 60);
+    ads.Show(*ad);
+    level.world.Tick(1.f / 60);
+    ASSERT_TRUE(level.world.paused());
+
+    level.world.RunFrames(200, 1.f / 60);  // 3.3 s of frames: past a whole dwell
+    EXPECT_TRUE(level.panel().activeSelf());
+    EXPECT_FALSE(level.world.log().Contains("closing objective"));
+    int frames = 0;
+    while (level.world.paused() && frames++ < 120) level.world.Tick(1.f / 60);
+    ASSERT_FALSE(level.world.paused());
+    EXPECT_TRUE(level.panel().activeSelf());
+
+    const double dwell = level.Until(false, 3);
+    EXPECT_GT(dwell, 1.9);
+    EXPECT_LT(dwell, 2.2);
     EXPECT_EQ(level.world.faultCount(), 0);
 }
 
