@@ -224,7 +224,7 @@ void Renderer::Render() {
     for (int e = 0; e < stats_.eyes; ++e) DrawEye(f, e);
     g.scene.Resolve();
     Present(f);
-    EndFrame(f);
+    ReleaseFrame(f);
 }
 
 // A new scene is drawn once at once, while the loading screen still shows: see WarmUp. A
@@ -239,7 +239,7 @@ void Renderer::SceneLoaded() {
     Frame f;
     SetUpFrame(f, g);
     if (f.cam) WarmUp(f);
-    EndFrame(f);
+    ReleaseFrame(f);
     stats_ = shown;
 }
 
@@ -312,7 +312,7 @@ void Renderer::SetUpFrame(Frame& f, GpuResources& g) {
     PoseBodies(f);
 }
 
-void Renderer::EndFrame(Frame& f) {
+void Renderer::ReleaseFrame(Frame& f) {
     f.locals.clear();
     f.bodies.clear();
     scratch_->locals.swap(f.locals);

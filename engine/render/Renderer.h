@@ -74,7 +74,7 @@ class Renderer : public Subsystem {
     struct DrawItem;
     struct Scratch;
     void SetUpFrame(Frame& f, render_detail::GpuResources& g);
-    void EndFrame(Frame& f);
+    void ReleaseFrame(Frame& f);  // hands the frame's lists back for the next one
     void WarmUp(Frame& f);
     void DrawEye(Frame& f, int eye);
     void DrawShadows(Frame& f);
