@@ -30,7 +30,7 @@ int NavCacheFile(const uint8_t* data, size_t size);
 int FontFile(const uint8_t* data, size_t size);
 // A model file (.glb): its nodes, meshes, materials, textures and skins.
 int ModelFile(const uint8_t* data, size_t size);
-// A downloaded bundle, with the rules the game fetches by, and again with every entry's
+// A downloaded bundle, checked with the types the game allows, and again with every entry's
 // SHA-256 made to match, so that the checks past the hashes (kinds, paths, templates) run.
 int BundleFile(const uint8_t* data, size_t size);
 // A texture file (PNG or JPEG) as the renderer decodes it.

@@ -51,7 +51,7 @@ struct PairFilter {
     // A changed summary may let pairs form that the broadphase offered before and will not
     // offer again until a box moves: they are offered now.
     void Resummarize(Entry& e);
-    // Drops the pairs the rules no longer let meet.
+    // Drops the pairs that the layer matrix and the ignored pairs no longer let meet.
     void Refilter();
 
     Simulation& sim;
