@@ -17,16 +17,6 @@ namespace engine {
 
 namespace {
 
-bool StartsWithNoCase(const std::string& s, const char* prefix) {
-    for (size_t i = 0; prefix[i]; ++i) {
-        if (i >= s.size()) return false;
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
 // Shared between the waiting worker and the page's script, field by field as 32-bit words.
 struct WebTransfer {
     std::atomic<int32_t> state{0};  // 0 running, 1 done, 2 failed
@@ -41,10 +31,6 @@ struct WebTransfer {
 static_assert(sizeof(std::atomic<int32_t>) == 4);
 
 }  // namespace
-
-bool IsHttpUrl(const std::string& url) {
-    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
-}
 
 bool HttpGet(const std::string& url, const FetchLimits& limits,
              const std::function<bool(double)>& progress, std::string* body, std::string* error) {
