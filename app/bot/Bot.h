@@ -66,6 +66,9 @@ class AutoplayBot {
     void EnterLevel(engine::World& world, engine::GameObject& rig);
     void Level(engine::World& world, engine::GameObject& rig);
     void Read(engine::World& world);
+    // Rests the gaze on the rig's button at that path, while it shows and until the patience
+    // for it runs out; false when it does not.
+    bool Press(engine::World& world, engine::GameObject& rig, const char* path);
     void Reach(engine::World& world, Stage stage);
 
     std::unique_ptr<bot::Policy> policy_;
@@ -78,6 +81,8 @@ class AutoplayBot {
     Phase phase_ = Phase::Reading;
     double levelStart_ = -1;
     double phaseStart_ = 0;
+    const char* pressing_ = nullptr;  // the walking button the gaze rests on, and since when
+    double pressingSince_ = 0, pressedAt_ = -1;
     double panelSeenAt_ = -1;  // the objectives panel was seen open again (an info point)
     bool infoRead_ = false;
     bool loadingSeen_ = false;
@@ -87,6 +92,7 @@ class AutoplayBot {
     engine::ObjectRef aimed_;  // the zombie being shot, and whether the shots reach it
     float aimedLife_ = 0;
     double aimedSince_ = 0;
+    double aimedFor_ = 0;                     // seconds the head was on it
     std::vector<engine::ObjectRef> dead_;     // zombies already counted as kills
     std::vector<engine::ObjectRef> pickups_;  // the level's pick-ups, to count those taken
     std::vector<std::string> shots_;          // pictures wanted, oldest first

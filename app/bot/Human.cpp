@@ -17,7 +17,7 @@ namespace app::bot {
 
 namespace {
 
-constexpr double kMemory = 1.5;              // seconds a zombie out of sight stays the one aimed at
+constexpr double kMemory = 3;                // seconds a zombie out of sight stays the one aimed at
 constexpr double kHeardAgain = 3;            // seconds before the same zombie is heard anew
 constexpr float kMovingSpeed = 0.3f;         // units per second at which a zombie's steps are heard
 constexpr double kGlanceEvery[] = {2.5, 5};  // seconds between glances, drawn each time
@@ -78,8 +78,19 @@ float HumanHead::rate() const {
 
 HumanPolicy::HumanPolicy(uint64_t seed) : head_(seed ^ 0x9e3779b97f4a7c15ull), random_(seed) {}
 
+Habits HumanPolicy::habits() const {
+    Habits h;
+    h.retouch = 0.4;  // a person taps again at once on a dry click
+    h.reloadInLull = true;
+    h.keenOnAmmo = true;
+    h.aimedTimeOnly = true;
+    return h;
+}
+
 void HumanPolicy::Enter(engine::World& world) {
     target_ = spotted_ = heard_ = nullptr;
+    standing_ = false;
+    threatAt_ = -1;
     targetSeenAt_ = turnAt_ = -1;
     heardAt_ = -1e9;
     lastHealth_ = -1;
@@ -118,6 +129,7 @@ Attention HumanPolicy::Attend(engine::World& world, engine::GameObject& rig,
     // aimed at is still in sight.
     const Candidate* best = nullptr;
     float bestScore = kThreatRange, keptScore = -1, keptDistance = 0;
+    float nearestSeen = kThreatRange;
     bool spottedThere = false;
     for (const Candidate& c : candidates) {
         if (c.body == spotted_.get()) spottedThere = true;
@@ -129,6 +141,7 @@ Attention HumanPolicy::Attend(engine::World& world, engine::GameObject& rig,
             if (seen) targetSeenAt_ = now;
         }
         if (!seen) continue;
+        nearestSeen = std::min(nearestSeen, c.distance);
         if (const float s = Score(c); s < bestScore) {
             bestScore = s;
             best = &c;
@@ -179,8 +192,20 @@ Attention HumanPolicy::Attend(engine::World& world, engine::GameObject& rig,
         targetSeenAt_ = now;
         spotted_ = nullptr;
     }
+
+    // Stand and fight once a zombie it has turned to is within a few seconds' walk; walk on
+    // when none has been seen, heard or aimed at near by for a while.
+    float targetDistance = kThreatRange;
+    for (const Candidate& c : candidates)
+        if (c.body == target_.get()) targetDistance = c.distance;
+    if (target_ && targetDistance < kStandRange) standing_ = true;
+    const bool heard = now - heardAt_ < kCalm && heard_;
+    if (target_ || nearestSeen < kCalmRange || heard || spotted_) threatAt_ = now;
+    if (standing_ && now - threatAt_ > kCalm) standing_ = false;
+
     Attention a;
     a.zombie = target_.get();
+    a.pace = standing_ ? Pace::Stand : Pace::Walk;
     return a;
 }
 
