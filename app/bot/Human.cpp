@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavAgent.h"
+#include "game/player/MoveScript.h"
 #include "game/player/PlayerHealth.h"
 #include "game/zombies/ZombieLogic.h"
 
@@ -23,6 +24,10 @@ constexpr float kMovingSpeed = 0.3f;         // units per second at which a zomb
 constexpr double kGlanceEvery[] = {2.5, 5};  // seconds between glances, drawn each time
 constexpr double kGlanceFor[] = {0.6, 1.2};  // seconds a glance lasts
 constexpr float kGlanceAngle[] = {35.f, 75.f};  // degrees off the way ahead, either side
+// Standing to fight, it looks about more often and further round for the next zombie.
+constexpr double kLookAboutEvery[] = {0.4, 1.0};
+constexpr double kLookAboutFor[] = {0.7, 1.1};
+constexpr float kLookAboutAngle[] = {50.f, 120.f};
 
 // Drawn from about a normal spread of 1 (three uniform draws).
 float Normal(engine::Random& random) {
@@ -211,11 +216,17 @@ Attention HumanPolicy::Attend(engine::World& world, engine::GameObject& rig,
 
 bool HumanPolicy::Glance(engine::World& world, engine::GameObject& rig, glm::vec3* point) {
     const double now = world.time().time;
+    // Only where the walk is stopped: the joystick rig and a walking gaze rig go where it looks.
+    const auto* walk = rig.GetComponent<game::MoveScript>();
+    const bool about = standing_ && walk && walk->stopMove && !walk->autoMove;
+    const double* every = about ? kLookAboutEvery : kGlanceEvery;
+    const double* lasts = about ? kLookAboutFor : kGlanceFor;
+    const float* angle = about ? kLookAboutAngle : kGlanceAngle;
+    if (about && nextGlance_ - now > every[1]) nextGlance_ = now + every[1];
     if (now >= nextGlance_) {
-        glanceUntil_ = now + random_.Float(float(kGlanceFor[0]), float(kGlanceFor[1]));
-        glanceYaw_ =
-            (random_.Chance(0.5f) ? 1.f : -1.f) * random_.Float(kGlanceAngle[0], kGlanceAngle[1]);
-        nextGlance_ = glanceUntil_ + random_.Float(float(kGlanceEvery[0]), float(kGlanceEvery[1]));
+        glanceUntil_ = now + random_.Float(float(lasts[0]), float(lasts[1]));
+        glanceYaw_ = (random_.Chance(0.5f) ? 1.f : -1.f) * random_.Float(angle[0], angle[1]);
+        nextGlance_ = glanceUntil_ + random_.Float(float(every[0]), float(every[1]));
     }
     if (now >= glanceUntil_) return false;
     engine::GameObject* camera = Child(&rig, "Main Camera");
