@@ -235,14 +235,16 @@ bool Perception::Goal(engine::World& world, engine::GameObject& rig, const Autop
     if (hurt || short_) {
         const float direct = Flat(me, errandAt);
         engine::GameObject* best = nullptr;
-        float bestDetour = keenLow ? kKeenDetour : budget;
+        float bestRank = 1e9f;
         for (engine::GameObject* o : Tagged(world, "PowerUp")) {
             auto* p = o->GetComponent<game::PowerUp>();
             if (!p || !(p->ammo ? short_ : hurt && !keenLow)) continue;
             const glm::vec3 at = o->transform().position();
             const float detour = Flat(me, at) + Flat(at, errandAt) - direct;
-            if (detour < bestDetour) {
-                bestDetour = detour;
+            // In need, the keen bot takes the nearest within the detour it allows.
+            const float rank = keen && (low || keenLow) ? Flat(me, at) : detour;
+            if (detour < (keenLow ? kKeenDetour : budget) && rank < bestRank) {
+                bestRank = rank;
                 best = o;
             }
         }
