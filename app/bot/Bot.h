@@ -66,6 +66,13 @@ class AutoplayBot {
     void EnterLevel(engine::World& world, engine::GameObject& rig);
     void Level(engine::World& world, engine::GameObject& rig);
     void Read(engine::World& world);
+    // The zombie attended to, unless the shots have not reached it for a while: then it is
+    // left alone a while, and null comes back.
+    engine::GameObject* KeepTo(engine::World& world, engine::GameObject* zombie,
+                               const bot::Habits& habits);
+    // The head on its body; on the joystick rig a touch while it is in the sights.
+    void Shoot(engine::World& world, engine::GameObject& rig, engine::GameObject& camera,
+               engine::GameObject& zombie, const bot::Habits& habits);
     // Rests the gaze on the rig's button at that path, while it shows and until the patience
     // for it runs out; false when it does not.
     bool Press(engine::World& world, engine::GameObject& rig, const char* path);

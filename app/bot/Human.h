@@ -51,7 +51,7 @@ class HumanPolicy : public Policy {
   public:
     static constexpr double kReaction = 0.3;         // seconds from noticing to turning
     static constexpr double kReactionSpread = 0.08;  // +- seconds, drawn each time
-    static constexpr float kHearing = 6;             // metres within which a zombie is heard
+    static constexpr float kHearing = 9;             // metres within which a zombie is heard
     static constexpr float kBlowSource = 8;          // a blow came from a zombie this near
     static constexpr float kStandRange = 28;         // a zombie aimed at this near: stand and fight
     static constexpr float kCalmRange = 40;          // ...until none is seen or heard this near
@@ -83,8 +83,9 @@ class HumanPolicy : public Policy {
     engine::ObjectRef heard_;    // the zombie last heard, and when
     double heardAt_ = -1e9;
     int lastHealth_ = -1;
-    bool standing_ = false;  // it would rather stand and fight than walk
-    double threatAt_ = -1;   // when a zombie was last seen or heard within the calm range
+    bool standing_ = false;      // it would rather stand and fight than walk
+    double threatAt_ = -1;       // when a zombie was last seen or heard within the calm range
+    double lookedAboutAt_ = -1;  // when it last looked about, stopped to fight
     double nextGlance_ = -1;
     double glanceUntil_ = -1;
     float glanceYaw_ = 0;  // degrees off the way ahead

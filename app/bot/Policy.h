@@ -37,7 +37,7 @@ struct Attention {
 struct Habits {
     double retouch = 2.0;        // seconds between touches on an empty touch gun in a fight
     bool reloadInLull = false;   // an empty touch gun is touched for a reload with no zombie near
-    bool keenOnAmmo = false;     // counts the ammunition left in the magazine, not only spares
+    bool keenOnAmmo = false;     // fetches ammunition from further once the bullets run low
     bool aimedTimeOnly = false;  // gives up on a zombie after time aimed at it, not time since
 };
 
