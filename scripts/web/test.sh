@@ -29,5 +29,5 @@ cpu "the wasm build"
 # The float maths table in the browser build's wasm, under Node.
 node --no-experimental-fetch out/web/tests/engine/maths/float_maths_check.js
 DEADGAZE_WEB_DIR="$folder" DEADGAZE_BUNDLE="$native/bundles/moregames.bundle" \
-  node --test --test-reporter=spec web/tests/browser.test.mjs
+  DEADGAZE_NATIVE="$native/app/deadgaze" node --test --test-reporter=spec web/tests/browser.test.mjs
 cpu "the browser tests"
