@@ -104,6 +104,92 @@ function consentPanelShows(png) {
          mean(buttons) - mean(panel) >= 10 && Math.max(...title) > 170;
 }
 
+// A headset for the page, through the WebXR polyfill from npm over a WebVR-style display that
+// the test sets up: the polyfill's own session, views and layer, with the head's pose and the
+// eyes' matrices the test chooses. Chromium's own (deviceless) WebXR is taken away first so the
+// polyfill takes its place.
+function fakeHeadset() {
+  const EYE_W = 480, EYE_H = 540, IPD = 0.064;
+  // The head in the game's terms: degrees (yaw turns right, pitch looks down), metres.
+  const head = window.testHead = {yaw: 0, pitch: 0, x: 0, y: 0, z: 0, submitted: 0};
+  const qmul = (a, b) => [a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
+                          a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+                          a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3],
+                          a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]];
+  const rigid = (q, p) => {
+    const [x, y, z, w] = q;
+    return [1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0,
+            2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0,
+            2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0,
+            p[0], p[1], p[2], 1];
+  };
+  const inverseRigid = (m) => {
+    const r = [m[0], m[4], m[8], 0, m[1], m[5], m[9], 0, m[2], m[6], m[10], 0, 0, 0, 0, 1];
+    for (let i = 0; i < 3; ++i) r[12 + i] = -(r[i] * m[12] + r[4 + i] * m[13] + r[8 + i] * m[14]);
+    return r;
+  };
+  const eyeAt = (m, dx) => {  // the head's matrix moved dx along its own x
+    const e = m.slice();
+    for (let i = 0; i < 3; ++i) e[12 + i] += m[i] * dx;
+    return e;
+  };
+  const near = 0.1, far = 1000, f = 1 / Math.tan(Math.PI / 4);  // 90 degrees high
+  const projection = [f * EYE_H / EYE_W, 0, 0, 0, 0, f, 0, 0, 0, 0, (far + near) / (near - far), -1,
+                      0, 0, 2 * far * near / (near - far), 0];
+  window.VRFrameData = function() {
+    this.leftViewMatrix = new Float32Array(16);
+    this.rightViewMatrix = new Float32Array(16);
+    this.leftProjectionMatrix = new Float32Array(16);
+    this.rightProjectionMatrix = new Float32Array(16);
+    this.pose = null;
+  };
+  const changed = () => window.dispatchEvent(new Event("vrdisplaypresentchange"));
+  const display = {
+    displayId: 1, displayName: "test headset", isPresenting: false, depthNear: near,
+    depthFar: far, stageParameters: null,
+    capabilities: {canPresent: true, hasPosition: true, hasExternalDisplay: false, maxLayers: 1},
+    getEyeParameters: (eye) => ({renderWidth: EYE_W, renderHeight: EYE_H,
+                                 offset: [eye === "left" ? -IPD / 2 : IPD / 2, 0, 0]}),
+    getFrameData(frame) {
+      // On WebXR's axes a turn to the right is a negative turn about +y, a look down a
+      // negative turn about +x; the head turns first, then looks up or down.
+      const d = Math.PI / 360;
+      const q = qmul([0, Math.sin(-head.yaw * d), 0, Math.cos(-head.yaw * d)],
+                     [Math.sin(-head.pitch * d), 0, 0, Math.cos(-head.pitch * d)]);
+      const p = [head.x, head.y, -head.z];
+      const m = rigid(q, p);
+      frame.pose = {orientation: Float32Array.from(q), position: Float32Array.from(p)};
+      frame.leftViewMatrix.set(inverseRigid(eyeAt(m, -IPD / 2)));
+      frame.rightViewMatrix.set(inverseRigid(eyeAt(m, IPD / 2)));
+      frame.leftProjectionMatrix.set(projection);
+      frame.rightProjectionMatrix.set(projection);
+      return true;
+    },
+    requestPresent() {
+      this.isPresenting = true;
+      changed();
+      return Promise.resolve();
+    },
+    exitPresent() {
+      this.isPresenting = false;
+      changed();
+      return Promise.resolve();
+    },
+    requestAnimationFrame: (callback) => window.requestAnimationFrame(callback),
+    cancelAnimationFrame: (handle) => window.cancelAnimationFrame(handle),
+    submitFrame() { head.submitted += 1; },
+    getLayers: () => [],
+    resetPose() {},
+  };
+  navigator.getVRDisplays = () => Promise.resolve([display]);
+  delete Navigator.prototype.xr;
+  for (const name of Object.getOwnPropertyNames(window))
+    if (/^XR[A-Z]/.test(name)) delete window[name];
+  delete WebGLRenderingContext.prototype.makeXRCompatible;
+  delete WebGL2RenderingContext.prototype.makeXRCompatible;
+}
+
+
 describe("the web build", () => {
   describe("the menu's consent", () => {
     const hands = [
@@ -116,6 +202,7 @@ describe("the web build", () => {
         await printed(page, "EuropeUser");
         await pause(1000);
         assert.equal(await scene(page), "start");
+        assert.ok(await page.evaluate(() => document.getElementById("vr").hidden), "no headset, no VR button");
         assert.ok(consentPanelShows(await page.screenshot()), "the consent panel is drawn");
         await hand.answer(page, 650, 408);  // "No"
         await pause(1500);
@@ -254,5 +341,90 @@ describe("the web build", () => {
         await context.close();
       });
     }
+  });
+
+  describe("a headset's session", () => {
+    // The row of the horizon in column x: where the grey sky gives way to the dark ground.
+    const horizon = (img, x) => {
+      for (let y = 0; y < img.height; ++y)
+        if (luma(img.pixel(x, y)) < 55) return y;
+      return -1;
+    };
+    // The mean difference in brightness between two pictures' pixels, on a grid: `shift` moves
+    // the second picture's grid right (half the width compares the two halves of one picture).
+    const apart = (a, b, shift = 0, width = a.width - shift) => {
+      let sum = 0, n = 0;
+      for (let y = 4; y < a.height; y += 8)
+        for (let x = 4; x < width; x += 8, ++n) sum += Math.abs(luma(a.pixel(x, y)) - luma(b.pixel(x + shift, y)));
+      return sum / n;
+    };
+
+    test("the VR button starts it, its two views follow its pose, its end gives the game's view back", async () => {
+      const polyfill = readFileSync(join(here, "node_modules/webxr-polyfill/build/webxr-polyfill.js"), "utf8");
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      await page.evaluateOnNewDocument(`(${fakeHeadset})();\n${polyfill}\nnew WebXRPolyfill();`);
+      await page.setViewport({width: W, height: H});
+      await page.goto(`${origin}/index.html`);  // the start page, the menu behind it
+      const vr = await page.waitForSelector("#vr:not([disabled])", {visible: true, timeout: 90000});
+      assert.equal(await vr.evaluate((b) => b.textContent), "VR");
+      await page.waitForFunction(() => Module.deadgazeFirstFrameAt, {timeout: 90000, polling: 100});
+      const canvasBefore = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+      await vr.click();
+      await page.waitForFunction(() => Module.deadgazeXr.active && Module.deadgazeXrFrames > 5,
+                                 {timeout: 30000, polling: 100});
+      const viewports = await page.evaluate(() => Module.deadgazeXr.views.map((v) => Array.from(v.viewport)));
+      assert.deepEqual(viewports, [[0, 0, 480, 540], [480, 0, 480, 540]]);
+
+      // A few of the session's frames after the head was set.
+      const settle = async () => {
+        const n = await page.evaluate(() => Module.deadgazeXrFrames);
+        await page.waitForFunction((n) => Module.deadgazeXrFrames > n + 3, {timeout: 10000}, n);
+      };
+      const wrap = (d) => ((d + 540) % 360) - 180;
+      const poses = [{yaw: 0, pitch: 0}, {yaw: 90, pitch: 0}, {yaw: 0, pitch: 25}, {yaw: 0, pitch: -15},
+                     {yaw: -120, pitch: 10}, {yaw: 0, pitch: 0}];
+      const seen = [];
+      for (const pose of poses) {
+        await page.evaluate((p) => Object.assign(window.testHead, p), pose);
+        await settle();
+        const [yaw, pitch] = await page.evaluate(() => [Module._deadgaze_head_yaw(), Module._deadgaze_head_pitch()]);
+        assert.ok(Math.abs(wrap(yaw - pose.yaw)) < 0.5 && Math.abs(wrap(pitch - pose.pitch)) < 0.5,
+                  `set yaw ${pose.yaw} pitch ${pose.pitch}; the head has ${yaw.toFixed(2)} ${pitch.toFixed(2)}`);
+        const img = decodePng(await page.screenshot());
+        assert.equal(img.width, W);
+        // Two views of one scene from eyes 6.4 cm apart: the halves nearly the same picture.
+        assert.ok(apart(img, img, W / 2) < 6, `the halves differ by ${apart(img, img, W / 2).toFixed(1)}`);
+        seen.push(img);
+        if (pose.yaw !== 0) continue;
+        // Facing the way the menu's rig faces, which looks 4 degrees down: the views are 90
+        // degrees high (270 rows a side), so the horizon lies 270 tan(4 + pitch) rows above the
+        // middle, at the sides of both views (give or take the hills' line against the sky).
+        const expected = 270 - 270 * Math.tan((4 + pose.pitch) * Math.PI / 180);
+        for (const x of [12, W / 2 - 12, W / 2 + 12, W - 12])
+          assert.ok(Math.abs(horizon(img, x) - expected) < 16,
+                    `pitch ${pose.pitch}, column ${x}: the horizon at row ${horizon(img, x)}, not ${expected.toFixed(0)}`);
+      }
+      // Turned, the head sees other things; turned back, what it saw before.
+      const again = apart(seen[0], seen[5]);
+      assert.ok(again < 2, `the same pose twice differs by ${again.toFixed(1)}`);
+      assert.ok(apart(seen[0], seen[1]) > again + 2,
+                `a quarter turn changed the picture by ${apart(seen[0], seen[1]).toFixed(1)} only`);
+      assert.ok(await page.evaluate(() => window.testHead.submitted) > 10, "frames were handed to the headset");
+
+      await page.evaluate(() => Module.deadgazeExitVr());
+      await page.waitForFunction(() => !Module.deadgazeXr.active, {timeout: 10000});
+      const [xrFrames, ms] = await page.evaluate(() => [Module.deadgazeXrFrames, Module.deadgazeFrameMs]);
+      await pause(1000);
+      const after = await page.evaluate(() => ({xrFrames: Module.deadgazeXrFrames, ms: Module.deadgazeFrameMs,
+                                                 size: [Module.canvas.width, Module.canvas.height]}));
+      assert.equal(after.xrFrames, xrFrames, "the session's frames are over");
+      assert.ok(after.ms > ms, "the page's own frames run the game again");
+      assert.deepEqual(after.size, canvasBefore);
+      // The menu's own flat view: one picture over the whole width, no pair of views.
+      const flat = decodePng(await page.screenshot());
+      assert.ok(apart(flat, flat, W / 2) > 12, `the halves differ by ${apart(flat, flat, W / 2).toFixed(1)} only`);
+      await context.close();
+    });
   });
 });
