@@ -299,35 +299,70 @@ describe("the web build", () => {
 
   describe("a bundle that fails through fetch", () => {
     const bundleFile = process.env.DEADGAZE_BUNDLE;
+    // The fetch's size limit, the desktop's own (FetchLimits), which the browser keeps too.
+    const limit = 16 << 20;
     const faults = [
       {name: "not found", path: "/moregames-missing", says: "HTTP 404"},
-      {name: "a wrong hash", path: "/moregames-flipped", says: "does not match its SHA-256",
+      {name: "a wrong hash", path: "/moregames-flipped", says: "does not match its SHA-256", packed: true,
        body: () => {
          const b = Buffer.from(readFileSync(bundleFile));
          b[b.length - 10] ^= 1;
          return b;
        }},
+      // A length over the limit is refused as it is told, before any of the body is read (so
+      // the server here sends only a little of what it announces).
+      {name: "announced larger than the limit", path: "/moregames-announced",
+       says: `larger than the limit of ${limit} bytes`, length: limit + 1,
+       body: () => Buffer.alloc(4096, 7)},
+      // A server that does not say the length: the stream is stopped once it passes the limit.
+      {name: "larger than the limit without a length", path: "/moregames-unannounced",
+       says: `larger than the limit of ${limit} bytes`, length: null,
+       body: () => Buffer.alloc(limit + 1, 7)},
     ];
+    // The page's requests for `url` answered with `body` and the headers given (the length the
+    // body has unless `length` says otherwise; null: none), through DevTools' fetch domain.
+    const answer = async (page, url, body, length = body.length) => {
+      const cdp = await page.createCDPSession();
+      const headers = [{name: "Content-Type", value: "application/octet-stream"},
+                       {name: "Cross-Origin-Resource-Policy", value: "same-origin"}];
+      if (length !== null) headers.push({name: "Content-Length", value: String(length)});
+      cdp.on("Fetch.requestPaused", (e) =>
+        cdp.send("Fetch.fulfillRequest", {requestId: e.requestId, responseCode: 200,
+                                          responseHeaders: headers, body: body.toString("base64")})
+          .catch(() => {}));
+      await cdp.send("Fetch.enable", {patterns: [{urlPattern: url}]});
+    };
+    // Every file the game has under its folders of the browser's file system.
+    const files = (page) => page.evaluate(() => {
+      const found = [];
+      const walk = (dir) => {
+        let names;
+        try {
+          names = FS.readdir(dir);
+        } catch (e) {
+          return;
+        }
+        for (const name of names) {
+          if (name === "." || name === "..") continue;
+          const path = `${dir}/${name}`;
+          if (FS.isDir(FS.stat(path).mode)) walk(path);
+          else found.push(path);
+        }
+      };
+      ["/home", "/data", "/tmp"].forEach(walk);
+      return found;
+    });
     for (const f of faults) {
-      test(`${f.name} is one line and no panel`, {skip: f.body && !bundleFile && "no DEADGAZE_BUNDLE"}, async () => {
+      test(`${f.name} is one line, no panel and nothing written`,
+           {skip: f.packed && !bundleFile && "no DEADGAZE_BUNDLE"}, async () => {
         const context = await browser.createBrowserContext();
         const url = `${origin}${f.path}`;
-        if (f.body) {
-          const page0 = await context.newPage();
-          await page0.setRequestInterception(true);
-          page0.on("request", (r) => r.url() === url
-              ? r.respond({status: 200, contentType: "application/octet-stream", body: f.body(),
-                           headers: {"Cross-Origin-Resource-Policy": "same-origin"}})
-              : r.continue());
-          page0.lines = [];
-          page0.on("console", (m) => page0.lines.push(m.text()));
-          await page0.setViewport({width: W, height: H});
-          await page0.goto(`${origin}/index.html?args=${encodeURIComponent(`play --verbose --bundle-url ${url}`)}`);
-          var page = page0;
-        } else {
-          var page = await open(`play --verbose --bundle-url ${url}`, {context});
-        }
+        const page = await context.newPage();
+        if (f.body) await answer(page, url, f.body(), f.length);
+        await page.setViewport({width: W, height: H});
+        await page.goto(`${origin}/index.html?args=${encodeURIComponent(`play --verbose --bundle-url ${url}`)}`);
         await printed(page, "EuropeUser");
+        const before = await files(page);
         await pause(500);
         await page.mouse.click(650, 408);  // the consent's "No": the menu then fetches the bundle
         await printed(page, "Bundle failed load");
@@ -338,6 +373,10 @@ describe("the web build", () => {
         assert.ok(about[0].includes(f.says), about[0]);
         assert.equal(lines.filter((l) => l === "Bundle failed load").length, 1);
         assert.ok(!lines.some((l) => l.includes("Success")));
+        // The consent's answer is the one thing kept; no bundle, whole or in part, anywhere.
+        const written = (await files(page)).filter((p) => !before.includes(p) && !p.startsWith("/data/"));
+        assert.deepEqual(written, []);
+        assert.ok(!(await files(page)).some((p) => /bundle/i.test(p)));
         await context.close();
       });
     }
