@@ -109,7 +109,9 @@ function consentPanelShows(png) {
 // eyes' matrices the test chooses. Chromium's own (deviceless) WebXR is taken away first so the
 // polyfill takes its place.
 function fakeHeadset() {
-  const EYE_W = 480, EYE_H = 540, IPD = 0.064;
+  // Eyes of a quarter of the page's pixels each (the canvas is stretched over the page): the
+  // software GL draws less.
+  const EYE_W = 240, EYE_H = 270, IPD = 0.064;
   // The head in the game's terms: degrees (yaw turns right, pitch looks down), metres.
   const head = window.testHead = {yaw: 0, pitch: 0, x: 0, y: 0, z: 0, submitted: 0};
   const qmul = (a, b) => [a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
@@ -413,7 +415,7 @@ describe("the web build", () => {
       await page.waitForFunction(() => Module.deadgazeXr.active && Module.deadgazeXrFrames > 5,
                                  {timeout: 30000, polling: 100});
       const viewports = await page.evaluate(() => Module.deadgazeXr.views.map((v) => Array.from(v.viewport)));
-      assert.deepEqual(viewports, [[0, 0, 480, 540], [480, 0, 480, 540]]);
+      assert.deepEqual(viewports, [[0, 0, 240, 270], [240, 0, 240, 270]]);
 
       // A few of the session's frames after the head was set.
       const settle = async () => {
@@ -437,8 +439,9 @@ describe("the web build", () => {
         seen.push(img);
         if (pose.yaw !== 0) continue;
         // Facing the way the menu's rig faces, which looks 4 degrees down: the views are 90
-        // degrees high (270 rows a side), so the horizon lies 270 tan(4 + pitch) rows above the
-        // middle, at the sides of both views (give or take the hills' line against the sky).
+        // degrees high (the page's 270 rows a side: the canvas is stretched over it), so the
+        // horizon lies 270 tan(4 + pitch) rows above the middle, at the sides of both views
+        // (give or take the hills' line against the sky).
         const expected = 270 - 270 * Math.tan((4 + pose.pitch) * Math.PI / 180);
         for (const x of [12, W / 2 - 12, W / 2 + 12, W - 12])
           assert.ok(Math.abs(horizon(img, x) - expected) < 16,
@@ -454,11 +457,14 @@ describe("the web build", () => {
       await page.evaluate(() => Module.deadgazeExitVr());
       await page.waitForFunction(() => !Module.deadgazeXr.active, {timeout: 10000});
       const [xrFrames, ms] = await page.evaluate(() => [Module.deadgazeXrFrames, Module.deadgazeFrameMs]);
-      await pause(1000);
-      const after = await page.evaluate(() => ({xrFrames: Module.deadgazeXrFrames, ms: Module.deadgazeFrameMs,
+      // The page's own frames run the game again (two of them), and the session's have stopped.
+      const pageFrame = (ms) => page.waitForFunction((ms) => Module.deadgazeFrameMs > ms,
+                                                     {timeout: 10000, polling: "raf"}, ms);
+      await pageFrame(ms);
+      await pageFrame(await page.evaluate(() => Module.deadgazeFrameMs));
+      const after = await page.evaluate(() => ({xrFrames: Module.deadgazeXrFrames,
                                                  size: [Module.canvas.width, Module.canvas.height]}));
       assert.equal(after.xrFrames, xrFrames, "the session's frames are over");
-      assert.ok(after.ms > ms, "the page's own frames run the game again");
       assert.deepEqual(after.size, canvasBefore);
       // The menu's own flat view: one picture over the whole width, no pair of views.
       const flat = decodePng(await page.screenshot());
