@@ -71,9 +71,11 @@ after(async () => {
 });
 
 // A page of its own (its own IndexedDB) running the given command line; its printed lines kept.
-async function open(args, {context} = {}) {
+// With `headset`, the page has the test's WebXR headset (below) from its start.
+async function open(args, {context, headset} = {}) {
   context = context || await browser.createBrowserContext();
   const page = await context.newPage();
+  if (headset) await page.evaluateOnNewDocument(headsetScript());
   await page.setViewport({width: W, height: H, hasTouch: true});
   page.lines = [];
   page.on("console", (m) => page.lines.push(m.text()));
@@ -192,6 +194,12 @@ function fakeHeadset() {
 }
 
 
+// The page's script for the test's headset: the fake display, then the polyfill over it.
+const headsetScript = () => {
+  const polyfill = readFileSync(join(here, "node_modules/webxr-polyfill/build/webxr-polyfill.js"), "utf8");
+  return `(${fakeHeadset})();\n${polyfill}\nnew WebXRPolyfill();`;
+};
+
 describe("the web build", () => {
   describe("the menu's consent", () => {
     const hands = [
@@ -230,38 +238,79 @@ describe("the web build", () => {
     await page.close();
   });
 
-  test("the phone's orientation turns the head as its angles say", async () => {
-    const page = await open("play --verbose --scene CountrySide");
-    const cdp = await page.createCDPSession();
-    const turn = (alpha, beta, gamma) =>
-      cdp.send("DeviceOrientation.setDeviceOrientationOverride", {alpha, beta, gamma});
-    await page.waitForFunction(() => Module.calledRun && Module._deadgaze_stereo(),
-                               {timeout: 90000, polling: 200});
-    await turn(0, 90, 0);  // upright, facing ahead: the first reading is ahead
-    await page.waitForFunction(() => Module.deadgazeHead.active, {timeout: 10000});
-    // The device's angles (alpha turns left about up, beta tilts the top away) and where the
-    // head then looks, in the game's degrees (yaw right, pitch down), from the first reading.
-    const cases = [
-      {alpha: 0, beta: 90, yaw: 0, pitch: 0},
-      {alpha: 90, beta: 90, yaw: -90, pitch: 0},
-      {alpha: 315, beta: 90, yaw: 45, pitch: 0},
-      {alpha: 0, beta: 60, yaw: 0, pitch: 30},
-      {alpha: 0, beta: 110, yaw: 0, pitch: -20},
-    ];
-    for (const c of cases) {
-      await turn(c.alpha, c.beta, 0);
-      // The head follows within a few frames: wait for it to get there, or for the time out.
-      const near = (expected) => {
-        const wrap = (d) => ((d + 540) % 360) - 180;
-        return Math.abs(wrap(Module._deadgaze_head_yaw() - expected.yaw)) < 1.5 &&
-               Math.abs(wrap(Module._deadgaze_head_pitch() - expected.pitch)) < 1.5;
-      };
-      await page.waitForFunction(near, {timeout: 3000, polling: 50}, c).catch(() => {});
-      const [yaw, pitch] = await page.evaluate(() => [Module._deadgaze_head_yaw(), Module._deadgaze_head_pitch()]);
-      assert.ok(await page.evaluate(near, c),
-                `alpha ${c.alpha} beta ${c.beta}: yaw ${yaw.toFixed(1)} pitch ${pitch.toFixed(1)}`);
-    }
-    await page.close();
+  // The level's page, shared: the phone's orientation, then a headset's session over it.
+  describe("in the level", () => {
+    let page, turn;
+    before(async () => {
+      page = await open("play --verbose --scene CountrySide", {headset: true});
+      const cdp = await page.createCDPSession();
+      turn = (alpha, beta, gamma) =>
+        cdp.send("DeviceOrientation.setDeviceOrientationOverride", {alpha, beta, gamma});
+      await page.waitForFunction(() => Module.calledRun && Module._deadgaze_stereo(),
+                                 {timeout: 90000, polling: 200});
+    });
+    after(() => page && page.close());
+
+    test("the phone's orientation turns the head as its angles say", async () => {
+      await turn(0, 90, 0);  // upright, facing ahead: the first reading is ahead
+      await page.waitForFunction(() => Module.deadgazeHead.active, {timeout: 10000});
+      // The device's angles (alpha turns left about up, beta tilts the top away) and where the
+      // head then looks, in the game's degrees (yaw right, pitch down), from the first reading.
+      const cases = [
+        {alpha: 0, beta: 90, yaw: 0, pitch: 0},
+        {alpha: 90, beta: 90, yaw: -90, pitch: 0},
+        {alpha: 315, beta: 90, yaw: 45, pitch: 0},
+        {alpha: 0, beta: 60, yaw: 0, pitch: 30},
+        {alpha: 0, beta: 110, yaw: 0, pitch: -20},
+      ];
+      for (const c of cases) {
+        await turn(c.alpha, c.beta, 0);
+        // The head follows within a few frames: wait for it to get there, or for the time out.
+        const near = (expected) => {
+          const wrap = (d) => ((d + 540) % 360) - 180;
+          return Math.abs(wrap(Module._deadgaze_head_yaw() - expected.yaw)) < 1.5 &&
+                 Math.abs(wrap(Module._deadgaze_head_pitch() - expected.pitch)) < 1.5;
+        };
+        await page.waitForFunction(near, {timeout: 3000, polling: 50}, c).catch(() => {});
+        const [yaw, pitch] = await page.evaluate(() => [Module._deadgaze_head_yaw(), Module._deadgaze_head_pitch()]);
+        assert.ok(await page.evaluate(near, c),
+                  `alpha ${c.alpha} beta ${c.beta}: yaw ${yaw.toFixed(1)} pitch ${pitch.toFixed(1)}`);
+      }
+    });
+
+    test("a headset's session draws without the game's lens and gives the stereo viewer back", async () => {
+      // The corners of both halves: outside the game's lens they are black.
+      const corners = (img) => [[3, 3], [W / 2 - 4, 3], [W / 2 + 3, 3], [W - 4, 3], [3, H - 4],
+                                [W / 2 - 4, H - 4], [W / 2 + 3, H - 4], [W - 4, H - 4]]
+                                   .map(([x, y]) => luma(img.pixel(x, y)));
+      const head = () => page.evaluate(() => [Module._deadgaze_head_yaw(), Module._deadgaze_head_pitch()]);
+      const wrap = (d) => ((d + 540) % 360) - 180;
+      const lensCorners = corners(decodePng(await page.screenshot()));
+      assert.ok(Math.max(...lensCorners) < 8, `the stereo viewer's corners: ${lensCorners}`);
+      const phone = await head();  // where the phone's orientation left the head
+
+      await page.evaluate(() => Object.assign(window.testHead, {yaw: 30, pitch: 10}));
+      await page.evaluate(() => Module.deadgazeEnterVr());
+      await page.waitForFunction(() => Module.deadgazeXr.active && Module.deadgazeXrFrames > 3,
+                                 {timeout: 30000, polling: 100});
+      const [yaw, pitch] = await head();
+      assert.ok(Math.abs(wrap(yaw - 30)) < 0.5 && Math.abs(pitch - 10) < 0.5,
+                `the session's pose is the head: yaw ${yaw.toFixed(2)} pitch ${pitch.toFixed(2)}`);
+      const viewCorners = corners(decodePng(await page.screenshot()));
+      assert.ok(Math.min(...viewCorners) > 12, `the views reach their corners: ${viewCorners}`);
+
+      await page.evaluate(() => Module.deadgazeExitVr());
+      await page.waitForFunction(() => !Module.deadgazeXr.active, {timeout: 10000});
+      const ms = await page.evaluate(() => Module.deadgazeFrameMs);
+      await page.waitForFunction((ms) => Module.deadgazeFrameMs > ms, {timeout: 10000, polling: "raf"}, ms);
+      await page.waitForFunction((ms) => Module.deadgazeFrameMs > ms, {timeout: 10000, polling: "raf"},
+                                 await page.evaluate(() => Module.deadgazeFrameMs));
+      const back = corners(decodePng(await page.screenshot()));
+      assert.ok(Math.max(...back) < 8, `the stereo viewer's corners again: ${back}`);
+      const [y2, p2] = await head();
+      assert.ok(Math.abs(wrap(y2 - phone[0])) < 1.5 && Math.abs(p2 - phone[1]) < 1.5,
+                `the phone's orientation is the head again: yaw ${y2.toFixed(1)} pitch ${p2.toFixed(1)}`);
+    });
   });
 
   test("the bot plays the whole run to the end, the same run each time", async () => {
@@ -401,10 +450,9 @@ describe("the web build", () => {
     };
 
     test("the VR button starts it, its two views follow its pose, its end gives the game's view back", async () => {
-      const polyfill = readFileSync(join(here, "node_modules/webxr-polyfill/build/webxr-polyfill.js"), "utf8");
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
-      await page.evaluateOnNewDocument(`(${fakeHeadset})();\n${polyfill}\nnew WebXRPolyfill();`);
+      await page.evaluateOnNewDocument(headsetScript());
       await page.setViewport({width: W, height: H});
       await page.goto(`${origin}/index.html`);  // the start page, the menu behind it
       const vr = await page.waitForSelector("#vr:not([disabled])", {visible: true, timeout: 90000});
