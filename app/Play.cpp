@@ -394,6 +394,17 @@ DEADGAZE_PAGE_CALL double deadgaze_head_pitch() {
     if (!app::playing) return 0;
     return engine::EulerAngles(app::playing->Service<engine::XR>().headRotation()).x;
 }
+// Whether the primary pointer (a touch, the mouse's first button) is down, and where, in the
+// screen's pixels from its bottom-left.
+DEADGAZE_PAGE_CALL int deadgaze_pointer_down() {
+    return app::playing && app::playing->Service<engine::Input>().GetMouseButton(0) ? 1 : 0;
+}
+DEADGAZE_PAGE_CALL double deadgaze_pointer_x() {
+    return app::playing ? app::playing->Service<engine::Input>().mousePosition().x : 0;
+}
+DEADGAZE_PAGE_CALL double deadgaze_pointer_y() {
+    return app::playing ? app::playing->Service<engine::Input>().mousePosition().y : 0;
+}
 DEADGAZE_PAGE_CALL int deadgaze_stereo() {
     return app::playing && app::playing->Service<engine::XR>().enabled() ? 1 : 0;
 }

@@ -3,7 +3,8 @@
 // animation frames drive the game's frames (the page's are held), and before each one
 // Module.deadgazeXr holds what the session said: the head's pose, the framebuffer and each
 // view's viewport, its view from the head and its projection. The game draws the views itself,
-// with no lens distortion of its own; when the session ends the page's frames take over again.
+// with no lens distortion of its own; the session's select is the screen's touch; when the
+// session ends the page's frames take over again.
 (function() {
   if (typeof document === "undefined") return;  // the program's worker threads
   var xr = {active: false, orientation: [0, 0, 0, 1], position: null, framebuffer: 0,
@@ -71,6 +72,18 @@
     }
   }
 
+  // The headset's select (its button or trigger) is the screen's touch: a press in the middle
+  // of the canvas, where the gaze is (the pointer is moved there first: a press lands where
+  // the pointer is).
+  function press(type) {
+    var canvas = Module["canvas"], r = canvas.getBoundingClientRect();
+    var at = {bubbles: true, cancelable: true, view: window, button: 0,
+              buttons: type === "mousedown" ? 1 : 0,
+              clientX: r.left + r.width / 2, clientY: r.top + r.height / 2};
+    canvas.dispatchEvent(new MouseEvent("mousemove", at));
+    canvas.dispatchEvent(new MouseEvent(type, at));
+  }
+
   function ended() {
     xr.active = false;
     xr.views = [];
@@ -101,6 +114,8 @@
     return navigator.xr.requestSession("immersive-vr").then(function(s) {
       session = s;
       s.addEventListener("end", ended);
+      s.addEventListener("selectstart", function() { press("mousedown"); });
+      s.addEventListener("selectend", function() { press("mouseup"); });
       var gl = Module["ctx"] || (typeof GLctx !== "undefined" ? GLctx : null);
       if (!gl) {
         s.end();

@@ -115,7 +115,8 @@ function fakeHeadset() {
   // software GL draws less.
   const EYE_W = 240, EYE_H = 270, IPD = 0.064;
   // The head in the game's terms: degrees (yaw turns right, pitch looks down), metres.
-  const head = window.testHead = {yaw: 0, pitch: 0, x: 0, y: 0, z: 0, submitted: 0};
+  // `button`: the headset's one button (a gaze-pointing input, as a Cardboard's), held or not.
+  const head = window.testHead = {yaw: 0, pitch: 0, x: 0, y: 0, z: 0, submitted: 0, button: false};
   const qmul = (a, b) => [a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
                           a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
                           a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3],
@@ -186,6 +187,11 @@ function fakeHeadset() {
     resetPose() {},
   };
   navigator.getVRDisplays = () => Promise.resolve([display]);
+  const button = {get pressed() { return head.button; }, get touched() { return head.button; },
+                  get value() { return head.button ? 1 : 0; }};
+  const pad = {id: "test headset button", index: 0, displayId: 1, hand: "", pose: null,
+               connected: true, mapping: "", axes: [], buttons: [button], timestamp: 0};
+  navigator.getGamepads = () => [pad];
   delete Navigator.prototype.xr;
   for (const name of Object.getOwnPropertyNames(window))
     if (/^XR[A-Z]/.test(name)) delete window[name];
@@ -278,7 +284,7 @@ describe("the web build", () => {
       }
     });
 
-    test("a headset's session draws without the game's lens and gives the stereo viewer back", async () => {
+    test("a headset's session draws without the game's lens, its button touches, the stereo viewer comes back", async () => {
       // The corners of both halves: outside the game's lens they are black.
       const corners = (img) => [[3, 3], [W / 2 - 4, 3], [W / 2 + 3, 3], [W - 4, 3], [3, H - 4],
                                 [W / 2 - 4, H - 4], [W / 2 + 3, H - 4], [W - 4, H - 4]]
@@ -298,6 +304,18 @@ describe("the web build", () => {
                 `the session's pose is the head: yaw ${yaw.toFixed(2)} pitch ${pitch.toFixed(2)}`);
       const viewCorners = corners(decodePng(await page.screenshot()));
       assert.ok(Math.min(...viewCorners) > 12, `the views reach their corners: ${viewCorners}`);
+
+      // The headset's button is the screen's touch, in the middle of the screen where the gaze is.
+      const pointer = () => page.evaluate(() => [Module._deadgaze_pointer_down(), Module._deadgaze_pointer_x(),
+                                                 Module._deadgaze_pointer_y()]);
+      for (const held of [true, false]) {
+        await page.evaluate((held) => { window.testHead.button = held; }, held);
+        await page.waitForFunction((held) => Module._deadgaze_pointer_down() === (held ? 1 : 0),
+                                   {timeout: 5000, polling: 50}, held).catch(() => {});
+        const [down, x, y] = await pointer();
+        assert.equal(down, held ? 1 : 0, `the button ${held ? "held" : "let go"}, the touch is ${down ? "down" : "up"}`);
+        assert.ok(Math.abs(x - W / 2) <= 1 && Math.abs(y - H / 2) <= 1, `the touch at ${x}, ${y}`);
+      }
 
       await page.evaluate(() => Module.deadgazeExitVr());
       await page.waitForFunction(() => !Module.deadgazeXr.active, {timeout: 10000});
