@@ -11,7 +11,9 @@
 // steps back while the countdown runs, waits out the blast, shoots the boss and, once the
 // end-game message shows (or the game-over panel), leaves for the menu through that panel's
 // menu button. Zombies it attends to are shot on the way: the gaze gun fires by itself where
-// the gaze rests, the touch gun while the bot holds a touch with the zombie in its sights.
+// the gaze rests, the touch gun while the bot holds a touch with the zombie in its sights. A
+// policy that would rather fight standing has the gaze rig's walk stopped by the gaze on the
+// rig's STOP button, and started again on AUTO once it is calm.
 //
 // What it attends to and how its head moves is its policy's (app/bot/Policy.h); what it reads
 // of the world is the perception's, and how it turns and walks the steering's.
