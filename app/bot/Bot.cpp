@@ -30,6 +30,10 @@ constexpr double kMissPatience = 4;      // seconds aimed at a zombie that loses
 constexpr double kIgnoreSeconds = 10;    // ...before it is left alone this long
 constexpr double kMenuPause = 1.5;       // seconds in the menu after the run, for its picture
 constexpr double kClickPause = 0.6;      // between two clicks in the menu
+constexpr double kLookAgain = 7;         // seconds on a panel's button before stepping off
+constexpr double kStepAway = 3;          // ...for this long
+constexpr double kPressBreak = 0.5;      // seconds away from a button that end a press
+constexpr float kShootFirst = 10;        // a zombie this near is shot before the walk is stopped
 
 }  // namespace
 
@@ -168,10 +172,24 @@ void AutoplayBot::Level(engine::World& world, engine::GameObject& rig) {
             return;
         }
         case Phase::Leaving: {
+            // A button that does not fill (a wall nearer than the panel takes the gaze): the
+            // joystick rig turns about and walks a few steps off before it looks again.
+            if (const double left = now - phaseStart_; joystick && left > kLookAgain &&
+                                                       std::fmod(left, kLookAgain) < kStepAway &&
+                                                       camera) {
+                const glm::vec3 eye = camera->transform().position();
+                steering_.LookAt(world, rig, eye - rig.transform().forward() * 10.f);
+                steering_.Hands(world, std::fabs(steering_.yaw()) > 150.f, false);
+                return;
+            }
             // The menu button of whichever panel ended the play.
             if (joystick) steering_.Hands(world, false, false);
+            // Struck down after the end-game message, the game-over panel's.
             const char* path =
-                result_.won ? "Objectives/EndGame/MenuButton" : "GameOver/MenuButton";
+                result_.won && (bot::Showing(&rig, "Objectives/EndGame/MenuButton") ||
+                                !bot::Showing(&rig, "GameOver/MenuButton"))
+                    ? "Objectives/EndGame/MenuButton"
+                    : "GameOver/MenuButton";
             if (engine::GameObject* button = bot::Child(&rig, path);
                 button && button->activeInHierarchy())
                 steering_.LookAt(world, rig, button->transform().position());
@@ -189,37 +207,32 @@ void AutoplayBot::Level(engine::World& world, engine::GameObject& rig) {
 
     // A zombie attended to comes first; one that the shots do not reach is left alone a while.
     const bot::Attention attention = policy_->Attend(world, rig, *camera, senses_, steering_);
+    const bot::Habits habits = policy_->habits();
     engine::GameObject* zombie = attention.zombie;
-    if (zombie) {
-        const float life = zombie->GetComponent<game::ZombieLogic>()->life;
-        if (zombie != aimed_.get() || life < aimedLife_) {
-            aimed_ = zombie;
-            aimedLife_ = life;
-            aimedSince_ = now;
-        } else if (now - aimedSince_ > kMissPatience) {
-            senses_.Ignore(*zombie, now + kIgnoreSeconds);
-            policy_->Drop();
-            aimed_ = nullptr;
-            zombie = nullptr;
-        }
-    }
+    auto* walk = joystick ? nullptr : rig.GetComponent<game::MoveScript>();
+    const bool walking = walk && walk->autoMove;
+    const bool stand = attention.pace == bot::Pace::Stand && walking;
+    const bool walkOn = attention.pace == bot::Pace::Walk && walk && !walk->autoMove;
+
+    zombie = KeepTo(world, zombie, habits);
     if (zombie) {
         const glm::vec3 aim = zombie->transform().TransformPoint({0, 1, 0});
-        steering_.LookAt(world, rig, aim);
-        if (joystick) {
-            const glm::vec3 eye = camera->transform().position();
-            const float off = glm::degrees(std::acos(std::clamp(
-                glm::dot(camera->transform().forward(), glm::normalize(aim - eye)), -1.f, 1.f)));
-            engine::Component* gun = bot::TouchGun(rig);
-            const bool empty = gun && bot::GunField(*gun, "BulletsCount") <= 0;
-            // On an empty gun, a fresh touch now and then asks for a reload.
-            bool fire = off < kAimTolerance;
-            if (empty) fire = !steering_.touchOn() && now - steering_.touchAt() > 2.0;
-            steering_.Hands(world, false, fire);
-        }
+        // The gaze rig walks where it looks: before fighting it stops, the gaze on the rig's
+        // STOP button, unless the zombie is too near to look away from.
+        const float near = glm::distance(camera->transform().position(), aim);
+        if (stand && near > kShootFirst && Press(world, rig, "VRMovementCanvas/StopButton")) return;
+        Shoot(world, rig, *camera, *zombie, habits);
         return;
     }
-    if (joystick) steering_.Hands(world, steering_.stickOn(), false);
+    // With nothing to shoot, an empty touch gun is tapped for a reload by a policy that does.
+    bool tap = false;
+    if (joystick && habits.reloadInLull) {
+        engine::Component* gun = bot::TouchGun(rig);
+        tap = gun && bot::GunField(*gun, "BulletsCount") <= 0 &&
+              bot::GunField(*gun, "capacity") >= 1 && !steering_.touchOn() &&
+              now - steering_.touchAt() > habits.retouch;
+    }
+    if (joystick) steering_.Hands(world, steering_.stickOn(), tap);
 
     // The objectives panel opened again by an info point: read it, then close it.
     engine::GameObject* panel = bot::Child(&rig, "Objectives");
@@ -228,7 +241,7 @@ void AutoplayBot::Level(engine::World& world, engine::GameObject& rig) {
         if (now - panelSeenAt_ >= kReadingSeconds) {
             infoRead_ = true;
             if (engine::GameObject* button = bot::Child(&rig, "Objectives/CloseButton")) {
-                if (joystick) steering_.Hands(world, false, false);
+                if (joystick) steering_.Hands(world, false, tap);
                 steering_.LookAt(world, rig, button->transform().position());
                 return;
             }
@@ -238,18 +251,74 @@ void AutoplayBot::Level(engine::World& world, engine::GameObject& rig) {
     }
 
     glm::vec3 where;
-    if (senses_.Goal(world, rig, result_, &infoRead_, &where)) {
+    if (senses_.Goal(world, rig, result_, &infoRead_, &where, habits.keenOnAmmo)) {
+        // On the gaze rig, the walk is switched on or off by the gaze on the rig's buttons.
+        if ((walkOn && Press(world, rig, "VRMovementCanvas/AutoButton")) ||
+            (stand && Press(world, rig, "VRMovementCanvas/StopButton")))
+            return;
         steering_.WalkTo(world, rig, where);
         if (glm::vec3 glance; policy_->Glance(world, rig, &glance))
             steering_.LookAt(world, rig, glance);
-        if (joystick) steering_.Hands(world, true, false);
+        if (joystick) steering_.Hands(world, true, tap);
     } else {
-        if (joystick) steering_.Hands(world, false, false);
+        if (joystick) steering_.Hands(world, false, tap);
         if (engine::GameObject* boss = bot::Boss(world))
             steering_.LookAt(world, rig, boss->transform().TransformPoint({0, 1, 0}));
         else if (game::KeyZone* zone = bot::EntranceZone(world))
             steering_.LookAt(world, rig, zone->transform().position() + glm::vec3(0, 2, 0));
     }
+}
+
+engine::GameObject* AutoplayBot::KeepTo(engine::World& world, engine::GameObject* zombie,
+                                        const bot::Habits& habits) {
+    if (!zombie) return nullptr;
+    const double now = world.time().time;
+    const float life = zombie->GetComponent<game::ZombieLogic>()->life;
+    if (zombie != aimed_.get() || life < aimedLife_) {
+        aimed_ = zombie;
+        aimedLife_ = life;
+        aimedSince_ = now;
+        aimedFor_ = 0;
+    } else if ((habits.aimedTimeOnly ? aimedFor_ : now - aimedSince_) > kMissPatience) {
+        senses_.Ignore(*zombie, now + kIgnoreSeconds);
+        policy_->Drop();
+        aimed_ = nullptr;
+        return nullptr;
+    }
+    return zombie;
+}
+
+void AutoplayBot::Shoot(engine::World& world, engine::GameObject& rig, engine::GameObject& camera,
+                        engine::GameObject& zombie, const bot::Habits& habits) {
+    const double now = world.time().time;
+    const glm::vec3 aim = zombie.transform().TransformPoint({0, 1, 0});
+    steering_.LookAt(world, rig, aim);
+    aimedFor_ += double(world.time().deltaTime);
+    if (!steering_.joystick()) return;
+    const glm::vec3 eye = camera.transform().position();
+    const float off = glm::degrees(std::acos(
+        std::clamp(glm::dot(camera.transform().forward(), glm::normalize(aim - eye)), -1.f, 1.f)));
+    engine::Component* gun = bot::TouchGun(rig);
+    const bool empty = gun && bot::GunField(*gun, "BulletsCount") <= 0;
+    // On an empty gun, a fresh touch now and then asks for a reload.
+    bool fire = off < kAimTolerance;
+    if (empty) fire = !steering_.touchOn() && now - steering_.touchAt() > habits.retouch;
+    steering_.Hands(world, false, fire);
+}
+
+bool AutoplayBot::Press(engine::World& world, engine::GameObject& rig, const char* path) {
+    engine::GameObject* button = bot::Child(&rig, path);
+    if (!button || !button->activeInHierarchy()) return false;
+    const double now = world.time().time;
+    // A press that went on without a break: one given up on is tried again after a while.
+    if (pressing_ != path || now - pressedAt_ > kPressBreak) {
+        pressing_ = path;
+        pressingSince_ = now;
+    }
+    if (now - pressingSince_ > kButtonPatience) return false;  // it does not respond
+    pressedAt_ = now;
+    steering_.LookAt(world, rig, button->transform().position());
+    return true;
 }
 
 void AutoplayBot::Reach(engine::World& world, Stage stage) {

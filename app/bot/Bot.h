@@ -11,7 +11,9 @@
 // steps back while the countdown runs, waits out the blast, shoots the boss and, once the
 // end-game message shows (or the game-over panel), leaves for the menu through that panel's
 // menu button. Zombies it attends to are shot on the way: the gaze gun fires by itself where
-// the gaze rests, the touch gun while the bot holds a touch with the zombie in its sights.
+// the gaze rests, the touch gun while the bot holds a touch with the zombie in its sights. A
+// policy that would rather fight standing has the gaze rig's walk stopped by the gaze on the
+// rig's STOP button, and started again on AUTO once it is calm.
 //
 // What it attends to and how its head moves is its policy's (app/bot/Policy.h); what it reads
 // of the world is the perception's, and how it turns and walks the steering's.
@@ -66,6 +68,16 @@ class AutoplayBot {
     void EnterLevel(engine::World& world, engine::GameObject& rig);
     void Level(engine::World& world, engine::GameObject& rig);
     void Read(engine::World& world);
+    // The zombie attended to, unless the shots have not reached it for a while: then it is
+    // left alone a while, and null comes back.
+    engine::GameObject* KeepTo(engine::World& world, engine::GameObject* zombie,
+                               const bot::Habits& habits);
+    // The head on its body; on the joystick rig a touch while it is in the sights.
+    void Shoot(engine::World& world, engine::GameObject& rig, engine::GameObject& camera,
+               engine::GameObject& zombie, const bot::Habits& habits);
+    // Rests the gaze on the rig's button at that path, while it shows and until the patience
+    // for it runs out; false when it does not.
+    bool Press(engine::World& world, engine::GameObject& rig, const char* path);
     void Reach(engine::World& world, Stage stage);
 
     std::unique_ptr<bot::Policy> policy_;
@@ -78,6 +90,8 @@ class AutoplayBot {
     Phase phase_ = Phase::Reading;
     double levelStart_ = -1;
     double phaseStart_ = 0;
+    const char* pressing_ = nullptr;  // the walking button the gaze rests on, and since when
+    double pressingSince_ = 0, pressedAt_ = -1;
     double panelSeenAt_ = -1;  // the objectives panel was seen open again (an info point)
     bool infoRead_ = false;
     bool loadingSeen_ = false;
@@ -87,6 +101,7 @@ class AutoplayBot {
     engine::ObjectRef aimed_;  // the zombie being shot, and whether the shots reach it
     float aimedLife_ = 0;
     double aimedSince_ = 0;
+    double aimedFor_ = 0;                     // seconds the head was on it
     std::vector<engine::ObjectRef> dead_;     // zombies already counted as kills
     std::vector<engine::ObjectRef> pickups_;  // the level's pick-ups, to count those taken
     std::vector<std::string> shots_;          // pictures wanted, oldest first

@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavAgent.h"
+#include "game/player/MoveScript.h"
 #include "game/player/PlayerHealth.h"
 #include "game/zombies/ZombieLogic.h"
 
@@ -17,20 +18,37 @@ namespace app::bot {
 
 namespace {
 
-constexpr double kMemory = 1.5;              // seconds a zombie out of sight stays the one aimed at
+constexpr double kMemory = 3;                // seconds a zombie out of sight stays the one aimed at
 constexpr double kHeardAgain = 3;            // seconds before the same zombie is heard anew
 constexpr float kMovingSpeed = 0.3f;         // units per second at which a zombie's steps are heard
 constexpr double kGlanceEvery[] = {2.5, 5};  // seconds between glances, drawn each time
 constexpr double kGlanceFor[] = {0.6, 1.2};  // seconds a glance lasts
 constexpr float kGlanceAngle[] = {35.f, 75.f};  // degrees off the way ahead, either side
+// Standing to fight, it looks about more often and further round for the next zombie.
+constexpr double kLookAboutEvery[] = {0.4, 1.0};
+constexpr double kLookAboutFor[] = {0.7, 1.1};
+constexpr float kLookAboutAngle[] = {50.f, 120.f};
+constexpr double kLookAboutGap = 3;  // seconds between looks about, far zombies waiting
+constexpr float kLookFirst = 20;     // a zombie seen further off waits for a look about
+
+// Stopped to fight: the gaze rig with its walk stopped.
+bool Stopped(engine::GameObject& rig) {
+    const auto* walk = rig.GetComponent<game::MoveScript>();
+    return walk && walk->stopMove && !walk->autoMove;
+}
 
 // Drawn from about a normal spread of 1 (three uniform draws).
 float Normal(engine::Random& random) {
     return random.Float(-1.f, 1.f) + random.Float(-1.f, 1.f) + random.Float(-1.f, 1.f);
 }
 
+// Nearest first, where a sledgehammer counts as nearer (its blows cost the most), a thrower of
+// bottles nearer still (it strikes from afar) and the boss as nearest of all once it is out.
 float Score(const Candidate& c) {
-    return c.logic->BigZombie ? 0.f : c.logic->SledgeHammer ? c.distance * 0.6f : c.distance;
+    return c.logic->BigZombie      ? 0.f
+           : c.logic->Bottle       ? c.distance * 0.4f
+           : c.logic->SledgeHammer ? c.distance * 0.6f
+                                   : c.distance;
 }
 
 // A zombie's groan or footsteps: its sound is playing, or it walks.
@@ -78,8 +96,20 @@ float HumanHead::rate() const {
 
 HumanPolicy::HumanPolicy(uint64_t seed) : head_(seed ^ 0x9e3779b97f4a7c15ull), random_(seed) {}
 
+Habits HumanPolicy::habits() const {
+    Habits h;
+    h.retouch = 0.4;  // a person taps again at once on a dry click
+    h.reloadInLull = true;
+    h.keenOnAmmo = true;
+    h.aimedTimeOnly = true;
+    return h;
+}
+
 void HumanPolicy::Enter(engine::World& world) {
     target_ = spotted_ = heard_ = nullptr;
+    standing_ = false;
+    threatAt_ = -1;
+    lookedAboutAt_ = -1;
     targetSeenAt_ = turnAt_ = -1;
     heardAt_ = -1e9;
     lastHealth_ = -1;
@@ -118,6 +148,7 @@ Attention HumanPolicy::Attend(engine::World& world, engine::GameObject& rig,
     // aimed at is still in sight.
     const Candidate* best = nullptr;
     float bestScore = kThreatRange, keptScore = -1, keptDistance = 0;
+    float nearestSeen = kThreatRange;
     bool spottedThere = false;
     for (const Candidate& c : candidates) {
         if (c.body == spotted_.get()) spottedThere = true;
@@ -129,6 +160,7 @@ Attention HumanPolicy::Attend(engine::World& world, engine::GameObject& rig,
             if (seen) targetSeenAt_ = now;
         }
         if (!seen) continue;
+        nearestSeen = std::min(nearestSeen, c.distance);
         if (const float s = Score(c); s < bestScore) {
             bestScore = s;
             best = &c;
@@ -152,9 +184,13 @@ Attention HumanPolicy::Attend(engine::World& world, engine::GameObject& rig,
     }
     lastHealth_ = hp;
 
-    // A new sight, when none is aimed at or one shows much nearer than it.
+    // A new sight, when none is aimed at or one shows much nearer than it. Stopped to fight,
+    // a far one waits while it looks about now and then for nearer ones.
+    const bool lookFirst =
+        standing_ && Stopped(rig) && now - lookedAboutAt_ > kLookAboutGap && !target_;
     if (best && !spotted_ && best->body != target_.get() &&
-        (!target_ || bestScore < keptScore * 0.5f)) {
+        (!target_ || bestScore < keptScore * 0.5f) &&
+        !(lookFirst && best->distance > kLookFirst && !best->logic->Bottle)) {
         spotted_ = best->body;
         turnAt_ = now + Reaction();
     }
@@ -179,18 +215,37 @@ Attention HumanPolicy::Attend(engine::World& world, engine::GameObject& rig,
         targetSeenAt_ = now;
         spotted_ = nullptr;
     }
+
+    // Stand and fight once a zombie it has turned to is within a few seconds' walk; walk on
+    // when none has been seen, heard or aimed at near by for a while.
+    float targetDistance = kThreatRange;
+    for (const Candidate& c : candidates)
+        if (c.body == target_.get()) targetDistance = c.distance;
+    if (target_ && targetDistance < kStandRange) standing_ = true;
+    const bool heard = now - heardAt_ < kCalm && heard_;
+    if (target_ || nearestSeen < kCalmRange || heard || spotted_) threatAt_ = now;
+    if (standing_ && now - threatAt_ > kCalm) standing_ = false;
+
     Attention a;
     a.zombie = target_.get();
+    a.pace = standing_ ? Pace::Stand : Pace::Walk;
     return a;
 }
 
 bool HumanPolicy::Glance(engine::World& world, engine::GameObject& rig, glm::vec3* point) {
     const double now = world.time().time;
+    // Only where the walk is stopped: the joystick rig and a walking gaze rig go where it looks.
+    const bool about = standing_ && Stopped(rig);
+    if (about && now - lookedAboutAt_ > kLookAboutGap && now >= glanceUntil_) nextGlance_ = now;
+    const double* every = about ? kLookAboutEvery : kGlanceEvery;
+    const double* lasts = about ? kLookAboutFor : kGlanceFor;
+    const float* angle = about ? kLookAboutAngle : kGlanceAngle;
+    if (about && nextGlance_ - now > every[1]) nextGlance_ = now + every[1];
     if (now >= nextGlance_) {
-        glanceUntil_ = now + random_.Float(float(kGlanceFor[0]), float(kGlanceFor[1]));
-        glanceYaw_ =
-            (random_.Chance(0.5f) ? 1.f : -1.f) * random_.Float(kGlanceAngle[0], kGlanceAngle[1]);
-        nextGlance_ = glanceUntil_ + random_.Float(float(kGlanceEvery[0]), float(kGlanceEvery[1]));
+        glanceUntil_ = now + random_.Float(float(lasts[0]), float(lasts[1]));
+        glanceYaw_ = (random_.Chance(0.5f) ? 1.f : -1.f) * random_.Float(angle[0], angle[1]);
+        nextGlance_ = glanceUntil_ + random_.Float(float(every[0]), float(every[1]));
+        if (about) lookedAboutAt_ = now;
     }
     if (now >= glanceUntil_) return false;
     engine::GameObject* camera = Child(&rig, "Main Camera");

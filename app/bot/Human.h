@@ -5,7 +5,9 @@
 // the eye's view and a ray from the head reaches it. It also notices what a player notices
 // without seeing: a blow that lands (it turns toward where it came from) and a zombie's groan
 // or footsteps within a few metres. It knows the level's route, not where the zombies are, and
-// glances about now and then as it walks. About 300 ms (+-80 ms, drawn from its own seeded
+// glances about now and then as it walks. On the gaze rig, which walks where it looks, it stops
+// walking when a zombie shows within a few seconds' walk, fights standing, and walks on once
+// nothing has threatened for a while. About 300 ms (+-80 ms, drawn from its own seeded
 // source) pass from first seeing a zombie, or noticing something, to the head starting to move.
 // Its head turns at most 180 degrees a second, speeding up and slowing down smoothly, overshoots
 // a little and never rests quite still (about a degree of drift). It picks the menu's middle
@@ -49,13 +51,17 @@ class HumanPolicy : public Policy {
   public:
     static constexpr double kReaction = 0.3;         // seconds from noticing to turning
     static constexpr double kReactionSpread = 0.08;  // +- seconds, drawn each time
-    static constexpr float kHearing = 6;             // metres within which a zombie is heard
+    static constexpr float kHearing = 9;             // metres within which a zombie is heard
     static constexpr float kBlowSource = 8;          // a blow came from a zombie this near
+    static constexpr float kStandRange = 28;         // a zombie aimed at this near: stand and fight
+    static constexpr float kCalmRange = 40;          // ...until none is seen or heard this near
+    static constexpr double kCalm = 2.5;             // ...for this long
 
     explicit HumanPolicy(uint64_t seed);
     const char* name() const override { return "human"; }
     int speed() const override { return 2; }
     HeadMotion& head() override { return head_; }
+    Habits habits() const override;
     void Enter(engine::World& world) override;
     Attention Attend(engine::World& world, engine::GameObject& rig, engine::GameObject& camera,
                      Perception& senses, const Steering& steering) override;
@@ -77,6 +83,9 @@ class HumanPolicy : public Policy {
     engine::ObjectRef heard_;    // the zombie last heard, and when
     double heardAt_ = -1e9;
     int lastHealth_ = -1;
+    bool standing_ = false;      // it would rather stand and fight than walk
+    double threatAt_ = -1;       // when a zombie was last seen or heard within the calm range
+    double lookedAboutAt_ = -1;  // when it last looked about, stopped to fight
     double nextGlance_ = -1;
     double glanceUntil_ = -1;
     float glanceYaw_ = 0;  // degrees off the way ahead

@@ -30,6 +30,9 @@ namespace {
 constexpr float kHurtHealth = 60;    // below this a health pick-up near the way is taken
 constexpr float kPickupDetour = 30;  // ...when it lengthens the way by no more than this
 constexpr float kNeedyDetour = 80;   // ...or this, when health or magazines run low
+constexpr float kKeenDetour = 160;   // ...or this for ammunition, by a bot keen on it
+constexpr int kKeenLow = 250;        // bullets in all, in and out of the gun, that are low
+constexpr int kKeenHurt = 20;        // ...unless health is lower still
 constexpr float kRetreat = 45;       // how far from the gate the bot waits for the blast
 constexpr double kStonesSettle = 6;  // after the blast, until the stones are harmless
 constexpr float kBossDistance = 22;  // the bot keeps this far from the boss's hammer
@@ -150,7 +153,7 @@ std::vector<engine::GameObject*>& Perception::Tagged(engine::World& world, const
 }
 
 bool Perception::Goal(engine::World& world, engine::GameObject& rig, const AutoplayResult& seen,
-                      bool* infoRead, glm::vec3* where) {
+                      bool* infoRead, glm::vec3* where, bool keen) {
     const glm::vec3 me = rig.transform().position();
     game::KeyZone* zone = EntranceZone(world);
     const glm::vec3 gate = zone ? zone->transform().position() : glm::vec3(0, 0, 200);
@@ -224,17 +227,24 @@ bool Perception::Goal(engine::World& world, engine::GameObject& rig, const Autop
     const bool short_ = !touch && gun && gun->magazinesCount < gun->maxMagazines;
     const bool low = hp < 30 || (short_ && gun->magazinesCount <= 1);
     const float budget = low ? kNeedyDetour : kPickupDetour;
+    // Keen: short of bullets in all, ammunition first and from further away.
+    const bool keenLow =
+        keen && short_ &&
+        gun->BulletsCount + gun->magazinesCount * game::MyShooting::kMagazineBullets < kKeenLow &&
+        hp >= kKeenHurt;
     if (hurt || short_) {
         const float direct = Flat(me, errandAt);
         engine::GameObject* best = nullptr;
-        float bestDetour = budget;
+        float bestRank = 1e9f;
         for (engine::GameObject* o : Tagged(world, "PowerUp")) {
             auto* p = o->GetComponent<game::PowerUp>();
-            if (!p || !(p->ammo ? short_ : hurt)) continue;
+            if (!p || !(p->ammo ? short_ : hurt && !keenLow)) continue;
             const glm::vec3 at = o->transform().position();
             const float detour = Flat(me, at) + Flat(at, errandAt) - direct;
-            if (detour < bestDetour) {
-                bestDetour = detour;
+            // In need, the keen bot takes the nearest within the detour it allows.
+            const float rank = keen && (low || keenLow) ? Flat(me, at) : detour;
+            if (detour < (keenLow ? kKeenDetour : budget) && rank < bestRank) {
+                bestRank = rank;
                 best = o;
             }
         }

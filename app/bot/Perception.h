@@ -77,9 +77,11 @@ class Perception {
     // Where to go next, when nothing threatens: an info point first, a pick-up when needed,
     // the explosives, the base entrance, away from it while the countdown runs, then toward
     // the boss. False when the bot should stand (or, on the gaze rig, look) where it is.
-    // `infoRead` turns true once no info point is left to read.
+    // `infoRead` turns true once no info point is left to read. A bot `keen` on ammunition
+    // counts the bullets left in the magazine too, and once they run low goes further for an
+    // ammunition pick-up and takes it before a health one.
     bool Goal(engine::World& world, engine::GameObject& rig, const AutoplayResult& seen,
-              bool* infoRead, glm::vec3* where);
+              bool* infoRead, glm::vec3* where, bool keen = false);
 
     // What a look-up by tag found; the room is reused by the next look-up.
     std::vector<engine::GameObject*>& Tagged(engine::World& world, const char* tag);

@@ -22,9 +22,23 @@ class Perception;
 class Steering;
 class HeadMotion;
 
-// What the bot turns to this frame: a zombie to shoot, else nothing (it goes about the route).
+// How the gaze rig's walking should be: left as it is, stopped to fight standing (the rig's
+// STOP button), or walking on by itself (its AUTO button).
+enum class Pace { Keep, Stand, Walk };
+
+// What the bot turns to this frame: a zombie to shoot, else nothing (it goes about the route);
+// and how it would have the gaze rig walk.
 struct Attention {
     engine::GameObject* zombie = nullptr;
+    Pace pace = Pace::Keep;
+};
+
+// Where the policies' hands differ.
+struct Habits {
+    double retouch = 2.0;        // seconds between touches on an empty touch gun in a fight
+    bool reloadInLull = false;   // an empty touch gun is touched for a reload with no zombie near
+    bool keenOnAmmo = false;     // fetches ammunition from further once the bullets run low
+    bool aimedTimeOnly = false;  // gives up on a zombie after time aimed at it, not time since
 };
 
 class Policy {
@@ -34,6 +48,7 @@ class Policy {
     // The menu's walking speed it picks: 1 slow, 2 normal, 3 fast.
     virtual int speed() const = 0;
     virtual HeadMotion& head() = 0;
+    virtual Habits habits() const { return {}; }
     // A new level's rig.
     virtual void Enter(engine::World& world) = 0;
     // What it attends to in this frame of play.

@@ -1,6 +1,7 @@
 // The chase workload on the navigation alone: N agents on the 1000 x 1000 hills. The player
 // trigger (radius 3) against each agent's sphere (radius 1.5) is counted by distance in each
-// physics step, to show that the agents reach the player.
+// physics step, to show that the agents reach the player. The crowd's counts (touching pairs,
+// agents turned) hold for the chase with physics too, whose agents move the same.
 #include "ChaseScene.h"
 
 using namespace engine;
@@ -40,6 +41,7 @@ void BM_ChaseNavigation(benchmark::State& state) {
         state.counters["enters"] = double(trigger.enters);
         state.counters["exits"] = double(trigger.exits);
     }
+    chase::CountCrowd(work, int(state.range(0)), state);
 }
 BENCHMARK(BM_ChaseNavigation)->Apply(chase::ChaseRuns);
 

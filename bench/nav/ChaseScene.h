@@ -1,6 +1,7 @@
 // The chase workload as a world: the player on its ring, N agents asking for a path to it
 // every 0.5 s at their phases, and the measured run (60 warm-up frames, 600 frames of 1/60 s)
-// with its figures: median and mean wall milliseconds per frame and heap allocations per frame.
+// with its figures: median and mean wall milliseconds per frame and heap allocations per frame;
+// and, from a second run of the same chase, what the crowd did in those frames.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -114,6 +115,40 @@ inline void Measure(engine::World& world, benchmark::State& state) {
     state.counters["median_ms"] = sorted[sorted.size() / 2];
     state.counters["mean_ms"] = total / double(ms.size());
     state.counters["allocs_per_frame"] = double(allocs) / double(ms.size());
+}
+
+// Runs the same chase again, untimed, and counts what the crowd does in the measured frames:
+// agent pairs touching (closer than their two radii across the ground) and agents that turned,
+// each per frame. A denser crowd round the player has more of both per agent, and the cost of
+// an agent follows. A second world, so that looking at every agent between frames leaves the
+// timed run's caches as they were.
+inline void CountCrowd(const Workload& work, int n, benchmark::State& state) {
+    engine::World world;
+    ChaseDriver* driver = Spawn(world, work, n);
+    if (!driver) return;
+    const std::vector<engine::NavAgent*>& agents = driver->agents;
+    const float dt = 1.f / 60;
+    world.RunFrames(60, dt);
+    std::vector<glm::quat> facing(agents.size());
+    for (size_t i = 0; i < agents.size(); ++i) facing[i] = agents[i]->transform().rotation();
+    long touching = 0, turned = 0;
+    for (int f = 0; f < 600; ++f) {
+        world.Tick(dt);
+        for (size_t i = 0; i < agents.size(); ++i) {
+            const glm::vec3 a = agents[i]->transform().position();
+            for (size_t j = i + 1; j < agents.size(); ++j) {
+                const glm::vec3 b = agents[j]->transform().position();
+                const float dx = a.x - b.x, dz = a.z - b.z;
+                const float reach = agents[i]->radius + agents[j]->radius;
+                touching += dx * dx + dz * dz < reach * reach;
+            }
+            const glm::quat q = agents[i]->transform().rotation();
+            turned += q != facing[i];
+            facing[i] = q;
+        }
+    }
+    state.counters["touching"] = double(touching) / 600;
+    state.counters["turned"] = double(turned) / 600;
 }
 
 }  // namespace chase

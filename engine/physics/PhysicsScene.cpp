@@ -10,25 +10,81 @@
 
 namespace engine {
 
+namespace {
+
+// The records are a heap block each, and each points to its collider or body, the object and
+// the Bullet object, elsewhere again. Past a few hundred bodies one walk over them outgrows
+// the core's cache: each record then waits for memory in turn, and a body costs more the more
+// bodies there are. So each walk asks for the memory of the records ahead of it, in three
+// stages (the record; what it points to; what that points to), which overlaps those waits.
+constexpr size_t kAhead = 4;  // records between one stage and the next
+
+void Fetch(const void* p) {
+    __builtin_prefetch(p);
+}
+
+template <class T>
+void FetchWhole(const T* p) {
+    for (size_t at = 0; at < sizeof(T); at += 64) Fetch(reinterpret_cast<const char*>(p) + at);
+}
+
+// Calls each(record) for every record of the list; near(record) asks for what the record
+// points to and far(record) for what those point to.
+template <class T, class Near, class Far, class Each>
+void Walk(std::vector<std::unique_ptr<T>>& list, Near near, Far far, Each each) {
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 3 * kAhead < n) FetchWhole(list[i + 3 * kAhead].get());
+        if (i + 2 * kAhead < n) near(*list[i + 2 * kAhead]);
+        if (i + kAhead < n) far(*list[i + kAhead]);
+        each(*list[i]);
+    }
+}
+
+void NearCollider(const ColliderSlot& s) {
+    Fetch(s.collider);
+    Fetch(s.body);
+}
+void FarCollider(const ColliderSlot& s) {
+    const GameObject& o = s.collider->gameObject();
+    Fetch(&o);
+    Fetch(&o.transform());
+}
+void NearBody(const BodySlot& b) {
+    Fetch(b.body);
+    Fetch(b.together.get());
+}
+void FarBody(const BodySlot& b) {
+    Fetch(&b.body->gameObject().transform());
+    if (b.together) FetchWhole(b.together->object.get());
+}
+constexpr auto Nothing = [](const auto&) {};
+
+}  // namespace
+
 void PhysicsScene::Impl::Sync() {
     if (sim.world.contactListenersAdded() != filter.listenersSeen) {
         filter.listenersSeen = sim.world.contactListenersAdded();
         filter.LookAgain();
     }
     // A body that turned kinematic or dynamic takes its colliders along.
-    for (auto& b : sim.bodies)
-        if (b->body->isKinematic != b->kinematic) {
-            b->kinematic = b->body->isKinematic;
-            b->dirty = true;
+    Walk(
+        sim.bodies, [](const BodySlot& b) { Fetch(b.body); }, Nothing,
+        [&](BodySlot& b) {
+            if (b.body->isKinematic == b.kinematic) return;
+            b.kinematic = b.body->isKinematic;
+            b.dirty = true;
             for (auto& s : sim.colliders)
-                if (s->body == b.get()) s->dirty = true;
-        }
-    for (auto& s : sim.colliders)
-        if (s->dirty) build.Resolve(*s);
-    for (auto& s : sim.colliders) build.SyncCollider(*s);
-    for (auto& b : sim.bodies)
-        if (b->dirty) build.RebuildBody(*b);
-    for (auto& b : sim.bodies) build.SyncBody(*b);
+                if (s->body == &b) s->dirty = true;
+        });
+    Walk(sim.colliders, Nothing, Nothing, [&](ColliderSlot& s) {
+        if (s.dirty) build.Resolve(s);
+    });
+    Walk(sim.colliders, NearCollider, FarCollider, [&](ColliderSlot& s) { build.SyncCollider(s); });
+    Walk(sim.bodies, Nothing, Nothing, [&](BodySlot& b) {
+        if (b.dirty) build.RebuildBody(b);
+    });
+    Walk(sim.bodies, NearBody, FarBody, [&](BodySlot& b) { build.SyncBody(b); });
     if (filter.refilter) filter.Refilter();
 }
 

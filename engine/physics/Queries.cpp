@@ -137,6 +137,91 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     btVector3 normal{0, 0, 0}, point{0, 0, 0};
 };
 
+// Hands a sweep's hits against one child of a compound to the sweep's callback, naming the
+// child, as Bullet does when it sweeps against a whole compound.
+struct ChildResult : btCollisionWorld::ConvexResultCallback {
+    ChildResult(int i, btCollisionWorld::ConvexResultCallback& to) : child(i), user(to) {
+        m_closestHitFraction = user.m_closestHitFraction;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = -1;
+        info.m_triangleIndex = child;
+        if (!r.m_localShapeInfo) r.m_localShapeInfo = &info;
+        const btScalar result = user.addSingleResult(r, normalInWorld);
+        m_closestHitFraction = user.m_closestHitFraction;
+        return result;
+    }
+    int child;
+    btCollisionWorld::ConvexResultCallback& user;
+};
+
+// Bullet's convex sweep, but a kinematic body's shared object (its capsule beside a trigger
+// sphere, which is wider) is swept against its solids alone. Bullet would sweep against every
+// child and leave the trigger's hit to the callback to throw away: in a crowd each sweep met
+// every neighbour's sense sphere, the dearer for starting inside it, and the crowd's sweeps
+// grew with its density. The other objects are swept as Bullet sweeps them.
+struct SweepWalk : btBroadphaseRayCallback {
+    SweepWalk(const btConvexShape* s, const btTransform& f, const btTransform& t, SweepCallback& cb)
+        : shape(s), from(f), to(t), result(cb) {
+        const btVector3 along = to.getOrigin() - from.getOrigin();
+        const btVector3 dir = along.normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] =
+                dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(along);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (result.m_closestHitFraction == btScalar(0)) return false;  // nothing comes nearer
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!result.needsCollision(o->getBroadphaseHandle())) return true;
+        const Entry* e = EntryOf(o);
+        if (!e || !e->mixed || !e->compound) {
+            btCollisionWorld::objectQuerySingle(shape, from, to, o, o->getCollisionShape(),
+                                                o->getWorldTransform(), result, 0);
+            return true;
+        }
+        // The sweep's box in the compound's own space, to pass over solids it cannot reach.
+        const btTransform inverse = o->getWorldTransform().inverse();
+        btVector3 low, high, toLow, toHigh;
+        shape->getAabb(inverse * from, low, high);
+        shape->getAabb(inverse * to, toLow, toHigh);
+        low.setMin(toLow);
+        high.setMax(toHigh);
+        for (int i = 0; i < e->compound->getNumChildShapes(); ++i) {
+            const ColliderSlot* s = e->Child(i);
+            if (!s || s->collider->isTrigger()) continue;
+            btVector3 childLow, childHigh;
+            e->compound->getChildShape(i)->getAabb(e->compound->getChildTransform(i), childLow,
+                                                   childHigh);
+            if (!TestAabbAgainstAabb2(low, high, childLow, childHigh)) continue;
+            ChildResult child(i, result);
+            btCollisionWorld::objectQuerySingle(
+                shape, from, to, o, e->compound->getChildShape(i),
+                o->getWorldTransform() * e->compound->getChildTransform(i), child, 0);
+        }
+        return true;
+    }
+    const btConvexShape* shape;
+    btTransform from, to;
+    SweepCallback& result;
+};
+
+void SweepScene(Simulation& sim, const btConvexShape* shape, const btTransform& from,
+                const btTransform& to, SweepCallback& cb) {
+    // The box round the shape over the sweep, as Bullet makes it.
+    btVector3 linear, angular, low, high;
+    btTransformUtil::calculateVelocity(from, to, 1, linear, angular);
+    btTransform turn;
+    turn.setIdentity();
+    turn.setRotation(from.getRotation());
+    shape->calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1, low, high);
+    SweepWalk walk(shape, from, to, cb);
+    sim.broadphase.rayTest(from.getOrigin(), to.getOrigin(), walk, low, high);
+}
+
 }  // namespace
 
 std::optional<RaycastHit> PhysicsScene::Raycast(glm::vec3 origin, glm::vec3 direction,
@@ -218,7 +303,7 @@ std::optional<RaycastHit> PhysicsScene::Sweep(glm::vec3 point1, glm::vec3 point2
     }
     btTransform from(turn, mid), to(turn, mid + Bt(d * reach));
     SweepCallback cb({layerMask, false}, ignore, Bt(d));
-    impl_->sim.dynamics.convexSweepTest(shape, from, to, cb);
+    SweepScene(impl_->sim, shape, from, to, cb);
     if (!cb.best) return std::nullopt;
     RaycastHit hit;
     hit.collider = cb.best->collider;

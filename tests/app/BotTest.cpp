@@ -1,7 +1,9 @@
 // The human-like bot's parts, each on its own: its head turns as a person's does (capped in
 // speed and acceleration, a slight overshoot, a wandering aim, the same path for the same
 // seed); it counts as seen only what lies inside the eye's view, which is half as wide in the
-// headset, and what no wall hides; and it turns to what it sees after a moment of reaction.
+// headset, and what no wall hides; it turns to what it sees after a moment of reaction; it
+// would stop walking for a zombie within a few seconds' walk and walk on only once it has been
+// calm a while; and it goes out of its way for the pick-up it needs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,11 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Screen.h"
 #include "engine/xr/XR.h"
+#include "game/level/KeyItemAdd.h"
+#include "game/level/KeyItems.h"
+#include "game/level/PowerUp.h"
+#include "game/player/MyShooting.h"
+#include "game/player/PlayerHealth.h"
 #include "game/zombies/ZombieLogic.h"
 
 namespace {
@@ -234,6 +241,133 @@ TEST_F(Sight, ItTurnsToWhatItSeesAfterAMomentAndNotToWhatItCannotSee) {
     zombie.transform().SetPosition({0, 0, -15});
     world.Tick(kFrame);
     EXPECT_EQ(perfect.Attend(world, rig, camera, senses, steering).zombie, &zombie);
+}
+
+// The pace it would have the gaze rig keep after watching a zombie stand this far ahead for a
+// second: a near one stops the walk, a far one does not.
+TEST_F(Sight, AZombieWithinAFewSecondsWalkStopsTheWalkAndAFarOneDoesNot) {
+    struct Case {
+        float distance;
+        app::bot::Pace pace;
+    };
+    const Case cases[] = {
+        {8, app::bot::Pace::Stand}, {20, app::bot::Pace::Stand}, {26, app::bot::Pace::Stand},
+        {31, app::bot::Pace::Walk}, {45, app::bot::Pace::Walk},
+    };
+    for (const Case& c : cases) {
+        app::bot::HumanPolicy policy(11);
+        zombie.transform().SetPosition({0, 0, c.distance});
+        world.Tick(kFrame);
+        policy.Enter(world);
+        app::bot::Attention a;
+        for (int i = 0; i < 60; ++i) {
+            a = policy.Attend(world, rig, camera, senses, steering);
+            world.Tick(kFrame);
+        }
+        EXPECT_EQ(a.zombie, &zombie) << c.distance << " m";
+        EXPECT_EQ(a.pace, c.pace) << c.distance << " m";
+    }
+}
+
+// Once stopped for a zombie it stays stopped while that one is about, even when it draws back
+// past the range that stopped it, and walks on only after a calm spell with nothing in sight:
+// one change each way, no dithering.
+TEST_F(Sight, ItWalksOnOnlyAfterACalmSpellAndDoesNotDither) {
+    app::bot::HumanPolicy policy(4);
+    zombie.transform().SetPosition({0, 0, 20});
+    world.Tick(kFrame);
+    policy.Enter(world);
+    std::vector<std::pair<double, app::bot::Pace>> changes;
+    app::bot::Pace last = app::bot::Pace::Keep;
+    auto run = [&](double seconds) {
+        const double until = world.time().time + seconds;
+        while (world.time().time < until) {
+            const app::bot::Pace p = policy.Attend(world, rig, camera, senses, steering).pace;
+            if (p != last) changes.emplace_back(world.time().time, p);
+            last = p;
+            world.Tick(kFrame);
+        }
+    };
+    run(1);
+    ASSERT_EQ(last, app::bot::Pace::Stand);
+    zombie.transform().SetPosition({0, 0, 35});  // backs off, still in sight
+    run(4);
+    EXPECT_EQ(last, app::bot::Pace::Stand) << "walked on with a zombie in sight";
+    // Out of sight behind a wall: the calm starts once it is forgotten.
+    engine::GameObject& wall = world.CreateObject("Wall");
+    wall.transform().SetPosition({0, 2, 10});
+    wall.AddComponent<engine::BoxCollider>().size = {20, 8, 0.5f};
+    const double hidden = world.time().time;
+    run(10);
+    EXPECT_EQ(last, app::bot::Pace::Walk);
+    ASSERT_EQ(changes.size(), 3u);  // Walk at the start, Stand, Walk
+    EXPECT_GE(changes[2].first - hidden, app::bot::HumanPolicy::kCalm);
+}
+
+// A rig with health, the gaze gun and the mission's bag at the origin, the explosives 100
+// units ahead (the errand), and pick-ups where each case puts them.
+struct Pickups : testing::Test {
+    engine::World world;
+    engine::GameObject& rig = world.CreateObject("Player");
+    app::bot::Perception senses;
+    game::PlayerHealth& health = rig.AddComponent<game::PlayerHealth>();
+    game::MyShooting& gun = rig.AddComponent<game::MyShooting>();
+
+    void SetUp() override {
+        rig.AddComponent<game::KeyItems>();
+        engine::GameObject& explosives = world.CreateObject("Explosives");
+        explosives.SetTag("KeyItem");
+        explosives.AddComponent<game::KeyItemAdd>().explosives = true;
+        explosives.transform().SetPosition({0, 0, 100});
+    }
+    void Put(const char* name, bool ammo, glm::vec3 at) {
+        engine::GameObject& o = world.CreateObject(name);
+        o.SetTag("PowerUp");
+        o.AddComponent<game::PowerUp>().ammo = ammo;
+        o.transform().SetPosition(at);
+    }
+    // The name of what it heads for.
+    std::string Heads(bool keen) {
+        bool read = true;
+        glm::vec3 where;
+        if (!senses.Goal(world, rig, app::AutoplayResult{}, &read, &where, keen)) return "-";
+        std::vector<engine::GameObject*> found;
+        for (const char* tag : {"PowerUp", "KeyItem"}) {
+            world.FindAllWithTag(tag, found);
+            for (engine::GameObject* o : found)
+                if (glm::distance(o->transform().position(), where) < 0.01f) return o->name();
+        }
+        return "?";
+    }
+};
+
+TEST_F(Pickups, WhatItNeedsIsWorthADetourTheKeenBotFetchesAmmunitionFromFurther) {
+    // Far: 70 units to the side (a detour of about 92). Side: nearly on the way (a detour of
+    // about 11, 82 units off). Health: on the way.
+    Put("Far", true, {70, 0, 0});
+    Put("Side", true, {-20, 0, 80});
+    Put("Health", false, {0, 0, 30});
+    struct Case {
+        const char* what;
+        int health, magazines, bullets;
+        const char* plain;  // where the perfect bot's measure heads
+        const char* keen;   // and the human bot's
+    };
+    const Case cases[] = {
+        {"nothing wanted", 100, 4, 100, "Explosives", "Explosives"},
+        {"hurt, full of ammunition", 40, 4, 100, "Health", "Health"},
+        {"a spare short", 100, 3, 100, "Side", "Side"},
+        {"low: the nearest for the keen", 100, 1, 40, "Side", "Far"},
+        {"low on bullets, hurt: ammunition first", 40, 1, 40, "Health", "Far"},
+        {"badly hurt: health first", 10, 1, 40, "Health", "Health"},
+    };
+    for (const Case& c : cases) {
+        health.healthCount = c.health;
+        gun.magazinesCount = c.magazines;
+        gun.BulletsCount = c.bullets;
+        EXPECT_EQ(Heads(false), c.plain) << c.what;
+        EXPECT_EQ(Heads(true), c.keen) << c.what << ", keen";
+    }
 }
 
 TEST(BotPolicies, KnowsItsPoliciesByName) {

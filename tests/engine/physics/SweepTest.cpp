@@ -169,3 +169,57 @@ TEST(CapsuleCast, ABatchSeesTheSceneAsItsStartAndLaterQueriesTheMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+// A walker as the crowd's are made: a kinematic body whose object carries its capsule (radius
+// 0.4, 1.8 tall, standing on the object's origin) and a wider sense sphere (a trigger of
+// radius 1.5 round the capsule's middle), turned a quarter round. A ball of radius 0.5 sweeps
+// at the capsule's middle height; only the capsule stops it.
+TEST(CapsuleCast, MeetsAWalkersCapsuleAndPassesThroughItsSenseSphere) {
+    struct Case {
+        const char* name;
+        glm::vec3 start, direction;
+        bool walkerMoves;
+        float distance;  // < 0: nothing met
+    };
+    const Case cases[] = {
+        {"head on", {0, 0.9f, 0}, {1, 0, 0}, false, 4.1f},
+        {"through the sphere's edge, past the capsule", {0, 0.9f, 1.2f}, {1, 0, 0}, false, -1},
+        {"starts inside the sphere", {3.8f, 0.9f, 0}, {1, 0, 0}, false, 0.3f},
+        {"over the capsule's top, through the sphere", {0, 2.6f, 0}, {1, 0, 0}, false, -1},
+        {"the walker's own sweep", {5, 0.9f, 0}, {1, 0, 0}, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld w;
+        GameObject& walker = w.world.CreateObject("Walker");
+        walker.transform().SetPosition({5, 0, 0});
+        walker.transform().SetRotation(Euler(0, 90, 0));
+        walker.AddComponent<Rigidbody>().isKinematic = true;
+        auto& capsule = walker.AddComponent<CapsuleCollider>();
+        capsule.radius = 0.4f;
+        capsule.height = 1.8f;
+        capsule.center = {0, 0.9f, 0};
+        auto& sense = walker.AddComponent<SphereCollider>();
+        sense.radius = 1.5f;
+        sense.center = {0, 0.9f, 0};
+        sense.SetTrigger(true);
+        w.Box("Far", {20, 0, 0}, glm::vec3(1, 10, 10));
+        w.Steps(1);
+        const GameObject* ignore = c.walkerMoves ? &walker : nullptr;
+        auto hit =
+            w.physics.CapsuleCast(c.start, c.start, 0.5f, c.direction, 10, kAllLayers, ignore);
+        if (c.distance < 0) {
+            EXPECT_FALSE(hit) << hit->collider->ToString() << " at " << hit->distance;
+            continue;
+        }
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->collider, &capsule);
+        EXPECT_EQ(hit->gameObject, &walker);
+        EXPECT_NEAR(hit->distance, c.distance, 0.02f);
+        EXPECT_NEAR(hit->normal.x, -1, 1e-3f);
+    }
+}
+
+}  // namespace
