@@ -36,8 +36,12 @@ target_include_directories(SDL2::SDL2 INTERFACE "${DEADGAZE_WEB_PREFIX}/include/
 target_link_libraries(SDL2::SDL2 INTERFACE "${DEADGAZE_WEB_PREFIX}/lib/libSDL2.a")
 
 # Every object shares the page's threads (shared memory), throws C++ exceptions and keeps the
-# coroutines' tail calls.
-add_compile_options(-pthread -fexceptions -mtail-call)
+# coroutines' tail calls. Those (musttail, passing only a coroutine's frame) are the only tail
+# calls: emscripten's clang 14 turns an ordinary call in tail position that passes a struct by
+# value into a return_call with a pointer to the copy in the caller's frame, which is freed by
+# then, so the callee reads whatever its own locals put there (a terrain's height sampled at
+# the terrain's corner instead of the point asked for).
+add_compile_options(-pthread -fexceptions -mtail-call -fno-optimize-sibling-calls)
 add_link_options(-pthread -fexceptions -mtail-call)
 # libc++ 13 keeps the coroutine support in <experimental/coroutine>.
 include_directories(BEFORE SYSTEM "${PROJECT_SOURCE_DIR}/cmake/web-include")

@@ -333,8 +333,12 @@ void Animation::Bind() {
 // scaled up to 1, so a lone state at weight 0.5 still shows its whole pose.
 void Animation::BlendChannels(std::vector<ChannelSample>& samples, bool rotations,
                               std::vector<Blended>& out) {
+    // The samples of a channel and layer keep the states' order, so the sums below add in the
+    // same order whichever standard library sorts them.
     std::sort(samples.begin(), samples.end(), [](const ChannelSample& a, const ChannelSample& b) {
-        return a.channel != b.channel ? a.channel < b.channel : a.layer > b.layer;
+        if (a.channel != b.channel) return a.channel < b.channel;
+        if (a.layer != b.layer) return a.layer > b.layer;
+        return a.state < b.state;
     });
     for (size_t i = 0; i < samples.size();) {
         const int channel = samples[i].channel;
@@ -369,23 +373,23 @@ void Animation::BlendChannels(std::vector<ChannelSample>& samples, bool rotation
     }
 }
 
-void Animation::Collect(const AnimationState& s, float sampleTime) {
+void Animation::Collect(const AnimationState& s, int state, float sampleTime) {
     if (s.weight <= 0) return;
     const AnimationClip& c = *s.clip_;
     const float t = c.SampleTime(sampleTime, s.wrapMode);
     for (size_t i = 0; i < c.bones.size(); ++i) {
         if (s.positionChannel_[i] >= 0)
-            positionSamples_.push_back({s.positionChannel_[i], s.layer, s.weight,
+            positionSamples_.push_back({s.positionChannel_[i], s.layer, state, s.weight,
                                         glm::vec4(SampleKeys(c.bones[i].position, t), 0)});
         if (s.rotationChannel_[i] >= 0) {
             glm::quat q = SampleKeys(c.bones[i].rotation, t);
             rotationSamples_.push_back(
-                {s.rotationChannel_[i], s.layer, s.weight, glm::vec4(q.x, q.y, q.z, q.w)});
+                {s.rotationChannel_[i], s.layer, state, s.weight, glm::vec4(q.x, q.y, q.z, q.w)});
         }
     }
     for (size_t i = 0; i < c.properties.size(); ++i)
         if (s.propertyChannel_[i] >= 0)
-            propertySamples_.push_back({s.propertyChannel_[i], s.layer, s.weight,
+            propertySamples_.push_back({s.propertyChannel_[i], s.layer, state, s.weight,
                                         glm::vec4(SampleKeys(c.properties[i].keys, t), 0, 0, 0)});
 }
 
@@ -394,10 +398,8 @@ void Animation::BlendAll() {
     positionSamples_.clear();
     rotationSamples_.clear();
     propertySamples_.clear();
-    for (auto& s : states_) {
-        if (!s->enabled) continue;
-        Collect(*s, s->time);
-    }
+    for (size_t k = 0; k < states_.size(); ++k)
+        if (states_[k]->enabled) Collect(*states_[k], int(k), states_[k]->time);
     positions_.assign(bones_.size(), {});
     rotations_.assign(bones_.size(), {});
     propertyValues_.assign(properties_.size(), {});

@@ -151,6 +151,7 @@ class Animation : public Component {
     struct ChannelSample {
         int channel;
         int layer;
+        int state;  // the state's place in states_: a state gives a channel one sample
         float weight;
         glm::vec4 value;
     };
@@ -165,7 +166,7 @@ class Animation : public Component {
     int BoneIndex(const std::string& path);
     int PropertyIndex(const PropertyTrack& track, const AnimationClip& clip);
     Transform* FindBone(const std::string& path) const;
-    void Collect(const AnimationState& s, float sampleTime);
+    void Collect(const AnimationState& s, int state, float sampleTime);
     void BlendAll();
     void WritePose();
     static void BlendChannels(std::vector<ChannelSample>& samples, bool rotations,

@@ -26,6 +26,8 @@ folder="$(DEADGAZE_JOBS="$jobs" scripts/web/build.sh out/web 2>out/web.build.log
 }
 cpu "the wasm build"
 (cd web/tests && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+# The float maths table in the browser build's wasm, under Node.
+node --no-experimental-fetch out/web/tests/engine/maths/float_maths_check.js
 DEADGAZE_WEB_DIR="$folder" DEADGAZE_BUNDLE="$native/bundles/moregames.bundle" \
-  node --test --test-reporter=spec web/tests/browser.test.mjs
+  DEADGAZE_NATIVE="$native/app/deadgaze" node --test --test-reporter=spec web/tests/browser.test.mjs
 cpu "the browser tests"

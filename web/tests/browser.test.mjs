@@ -4,11 +4,13 @@
 //
 //   DEADGAZE_WEB_DIR     the folder to serve (the web build's app folder)
 //   DEADGAZE_BUNDLE      the native build's packed more-games bundle (for the hash fault)
+//   DEADGAZE_NATIVE      the native build's executable, whose bot run the browser's must match
 //   CHROMIUM             the browser (default /usr/bin/chromium)
 import {after, before, describe, test} from "node:test";
 import assert from "node:assert/strict";
 import {spawn} from "node:child_process";
-import {readFileSync, readdirSync} from "node:fs";
+import {mkdtempSync, readFileSync, readdirSync, rmSync} from "node:fs";
+import {tmpdir} from "node:os";
 import {dirname, join} from "node:path";
 import {fileURLToPath} from "node:url";
 import puppeteer from "puppeteer-core";
@@ -82,6 +84,26 @@ async function open(args, {context, headset} = {}) {
   page.on("pageerror", (e) => page.lines.push("pageerror: " + e.message));
   await page.goto(`${origin}/index.html?args=${encodeURIComponent(args)}`);
   return page;
+}
+
+// The native build's bot run (autoplay --headless --fast) in folders of its own, as a fresh
+// install plays it.
+const nativeBinary = process.env.DEADGAZE_NATIVE;
+function nativeRun() {
+  const home = mkdtempSync(join(tmpdir(), "deadgaze-native-"));
+  const env = {...process.env, SDL_VIDEODRIVER: "offscreen", ALSOFT_DRIVERS: "null", ALSOFT_LOGLEVEL: "0",
+               DEADGAZE_DATA_DIR: join(home, "data"), DEADGAZE_CACHE_DIR: join(home, "cache"),
+               XDG_STATE_HOME: join(home, "state")};
+  return new Promise((resolve, reject) => {
+    const run = spawn(nativeBinary, ["autoplay", "--headless", "--fast"], {env, stdio: ["ignore", "pipe", "ignore"]});
+    let out = "";
+    run.stdout.on("data", (d) => out += d);
+    run.on("error", reject);
+    run.on("close", (code) => {
+      rmSync(home, {recursive: true, force: true});
+      resolve({code, summary: out.split("\n").find((l) => l.startsWith("autoplay: seconds="))});
+    });
+  });
 }
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -331,8 +353,10 @@ describe("the web build", () => {
     });
   });
 
-  test("the bot plays the whole run to the end, the same run each time", async () => {
-    const runs = await Promise.all([0, 1].map(async () => {
+  // The same seed plays the same run as the native build of the same source (or, without one,
+  // the same run again in the browser).
+  test("the bot plays the whole run to the end, the native build's run", async () => {
+    const inBrowser = async () => {
       const page = await open("autoplay --headless --fast");
       await page.waitForFunction(() => Module.deadgazeExitCode !== undefined,
                                  {timeout: 600000, polling: 500});
@@ -340,10 +364,11 @@ describe("the web build", () => {
       const summary = page.lines.find((l) => l.startsWith("autoplay: seconds="));
       await page.close();
       return {code, summary};
-    }));
-    assert.ok(runs[0].summary && runs[0].summary.endsWith("outcome=won"), runs[0].summary);
-    assert.equal(runs[0].code, 0);
-    assert.equal(runs[1].summary, runs[0].summary);
+    };
+    const [run, other] = await Promise.all([inBrowser(), nativeBinary ? nativeRun() : inBrowser()]);
+    assert.ok(run.summary && run.summary.endsWith("outcome=won"), run.summary);
+    assert.equal(run.code, 0);
+    assert.equal(run.summary, other.summary);
   });
 
   describe("a link's command line", () => {
