@@ -102,6 +102,19 @@ struct ItemLights {
     bool operator<(const ItemLights& o) const { return Tied() < o.Tied(); }
 };
 
+// The point and spot lights one lit call reads, which its instances index; `version` changes
+// whenever an entry is added or the table starts afresh.
+struct LightTable {
+    std::array<Light*, GpuResources::kLightTable> lights{};
+    int count = 0;
+    uint64_t version = 0;
+    int Find(const Light* l) const {
+        for (int i = 0; i < count; ++i)
+            if (lights[size_t(i)] == l) return i;
+        return -1;
+    }
+};
+
 // A local light that reaches an item, and how much of it does.
 struct LightPick {
     Light* l;
@@ -181,6 +194,7 @@ struct Renderer::Scratch {
     };
     std::vector<Caster> casters;
     std::vector<ItemLights> lights;
+    LightTable table;
     std::vector<Look> looks;
     std::vector<size_t> order;
     std::vector<BatchVertex> vertices;
@@ -627,9 +641,12 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
         for (int i = 0; i < il.count; ++i) il.lights[size_t(i)] = picks[size_t(i)].l;
     }
 
-    // Opaque items that look alike (one mesh, one look, the same lights) are drawn as the
-    // instances of one call: a forest of one kind of tree costs a call per part, not per tree.
-    // Transparent items keep their far-to-near order and are drawn one by one.
+    // Opaque items that look alike (one mesh, one look) are drawn as the instances of one call,
+    // whatever lamps light each: a forest of one kind of tree costs a call per part, not per
+    // tree, and the posts of a fence under different lamps still share theirs. Each instance
+    // names its lights in the call's light table, which holds what the call's instances need
+    // and is sent again only when a call needs one it lacks. Transparent items keep their
+    // far-to-near order and are drawn one by one.
     std::vector<Look>& looks = scratch.looks;
     looks.clear();
     for (const DrawItem& it : items) looks.push_back(LookOf(*it.m));
@@ -640,9 +657,9 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
     auto alike = [&](size_t a, size_t b) {
         const DrawItem &x = items[a], &y = items[b];
         return !x.bones == !y.bones && x.boneCount == y.boneCount && x.mesh->id == y.mesh->id &&
-               x.range == y.range && looks[a] == looks[b] && lights[a] == lights[b];
+               x.range == y.range && looks[a] == looks[b];
     };
-    if (!transparent)
+    if (!transparent)  // the lights last, so neighbours in the order share their table
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
             const DrawItem &x = items[a], &y = items[b];
             if (x.mesh->id != y.mesh->id) return x.mesh->id < y.mesh->id;
@@ -652,23 +669,53 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
             return a < b;  // alike items keep their order (a sort that needs no buffer)
         });
 
+    // The light table as the GPU has it: a light's entry never changes while the table lasts,
+    // so what an earlier call of the table read stays right; a call that needs more room than is
+    // left starts a fresh table. Each lit program holds the version it was last sent.
+    LightTable& table = scratch.table;
+    table.count = 0;
+    ++table.version;
+    uint64_t sent[2] = {0, 0};  // lit, skinned
+    auto missing = [&](const ItemLights& il) {
+        int n = 0;
+        for (int i = 0; i < il.count; ++i) n += table.Find(il.lights[size_t(i)]) < 0;
+        return n;
+    };
+    auto take = [&](const ItemLights& il) {
+        for (int i = 0; i < il.count; ++i)
+            if (table.Find(il.lights[size_t(i)]) < 0) {
+                table.lights[size_t(table.count++)] = il.lights[size_t(i)];
+                ++table.version;
+            }
+    };
+
     std::array<glm::mat4, kMaxInstances> models;
     std::array<glm::vec4, kMaxInstances> colors;
+    std::array<glm::ivec4, kMaxInstances> sets;
     Program* bound = &g.lit;
     bool culledBoth = false;  // culling is off for the two-sided call drawn last
     for (size_t first = 0; first < order.size();) {
+        if (missing(lights[order[first]]) > GpuResources::kLightTable - table.count) {
+            table.count = 0;
+            ++table.version;
+        }
+        take(lights[order[first]]);
         size_t end = first + 1;
         if (!transparent)
             while (end < order.size() && end - first < kMaxInstances &&
-                   alike(order[first], order[end]))
-                ++end;
+                   alike(order[first], order[end]) &&
+                   missing(lights[order[end]]) <= GpuResources::kLightTable - table.count)
+                take(lights[order[end++]]);
         const DrawItem& it = items[order[first]];
         const Look& look = looks[order[first]];
-        const ItemLights& il = lights[order[first]];
         for (size_t k = first; k < end; ++k) {
             models[k - first] = items[order[k]].model;
             const Color& c = looks[order[k]].color;
             colors[k - first] = {c.r, c.g, c.b, c.a};
+            const ItemLights& il = lights[order[k]];
+            glm::ivec4& set = sets[k - first];
+            for (int i = 0; i < 4; ++i)
+                set[i] = i < il.count ? table.Find(il.lights[size_t(i)]) : -1;
         }
         auto instances = GLsizei(end - first);
         first = end;
@@ -689,6 +736,23 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
             glUniformMatrix4fv(p.U("uModel"), instances, GL_FALSE, glm::value_ptr(models[0]));
         }
         glUniform4fv(p.U("uColor"), instances, glm::value_ptr(colors[0]));
+        glUniform4iv(p.U("uLightSet"), instances, glm::value_ptr(sets[0]));
+        if (uint64_t& version = sent[it.bones ? 1 : 0]; version != table.version && table.count) {
+            version = table.version;
+            std::array<glm::vec4, GpuResources::kLightTable> pos, col;
+            std::array<glm::vec3, GpuResources::kLightTable> dir;
+            for (int i = 0; i < table.count; ++i) {
+                const Light& l = *table.lights[size_t(i)];
+                pos[size_t(i)] = glm::vec4(l.transform().position(), std::max(l.range, 0.001f));
+                col[size_t(i)] = glm::vec4(
+                    Rgb(l.color) * l.intensity,
+                    l.type == LightType::Spot ? std::cos(glm::radians(l.spotAngle) * 0.5f) : -2.f);
+                dir[size_t(i)] = glm::normalize(l.transform().forward());
+            }
+            glUniform4fv(p.U("uLightPos"), table.count, glm::value_ptr(pos[0]));
+            glUniform4fv(p.U("uLightColor"), table.count, glm::value_ptr(col[0]));
+            glUniform3fv(p.U("uLightDir"), table.count, glm::value_ptr(dir[0]));
+        }
         glUniform1i(p.U("uLit"), look.lit ? 1 : 0);
         glUniform1f(p.U("uMetallic"), look.metallic);
         glUniform1f(p.U("uGloss"), look.gloss);
@@ -710,26 +774,6 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
                 glDisable(GL_CULL_FACE);
             else
                 glEnable(GL_CULL_FACE);
-        }
-
-        glm::vec3 pos[kMaxLocalLights], col[kMaxLocalLights], dir[kMaxLocalLights];
-        float range[kMaxLocalLights], cosCone[kMaxLocalLights];
-        for (int i = 0; i < il.count; ++i) {
-            Light& l = *il.lights[size_t(i)];
-            pos[i] = l.transform().position();
-            col[i] = Rgb(l.color) * l.intensity;
-            dir[i] = glm::normalize(l.transform().forward());
-            range[i] = std::max(l.range, 0.001f);
-            cosCone[i] =
-                l.type == LightType::Spot ? std::cos(glm::radians(l.spotAngle) * 0.5f) : -2.f;
-        }
-        glUniform1i(p.U("uPointCount"), il.count);
-        if (il.count > 0) {
-            glUniform3fv(p.U("uPointPos"), il.count, glm::value_ptr(pos[0]));
-            glUniform3fv(p.U("uPointColor"), il.count, glm::value_ptr(col[0]));
-            glUniform3fv(p.U("uSpotDir"), il.count, glm::value_ptr(dir[0]));
-            glUniform1fv(p.U("uPointRange"), il.count, range);
-            glUniform1fv(p.U("uSpotCos"), il.count, cosCone);
         }
         const auto& gm = g.Upload(it.mesh, it.primitive);
         GLsizei count = it.range ? GLsizei(it.range->indexCount) : gm.indexCount;

@@ -72,6 +72,63 @@ TEST_F(WeatherPixels, AlikeMeshesShareOneCallAndEachIsStillDrawn) {
     EXPECT_TRUE(Near(At(right.x, right.y), {255, 0, 0, 255}));
 }
 
+// A row of white lit boxes, each under lamps of its own colour (points and spots, too short to
+// reach a neighbour): the boxes share calls however many lamps light them, and each shows
+// exactly what it shows when drawn alone under its own lamps.
+TEST_F(WeatherPixels, BoxesUnderDifferentLampsShareACallAndEachIsLitByItsOwn) {
+    const Color kTints[] = {{1, 0.2f, 0.2f, 1}, {0.2f, 1, 0.2f, 1}, {0.3f, 0.3f, 1, 1},
+                            {1, 1, 0.2f, 1},    {0.2f, 1, 1, 1},    {1, 0.2f, 1, 1}};
+    auto at = [](int i) { return glm::vec3(float(i) * 1.5f - 6.75f, 0, 8); };
+    // Box i and its lamps; `lamps` of them, alternately points and spots aimed at the box, of
+    // the box's tint and each of its own strength.
+    auto build = [&](int i, int lamps) {
+        Box(at(i), {1, 1, 1, 1}, glm::vec3(0.5f), ShaderKind::Lit);
+        for (int k = 0; k < lamps; ++k) {
+            GameObject& o = world->CreateObject("Lamp");
+            o.transform().SetPosition(at(i) + glm::vec3(0.1f * float(k) - 0.15f, 0, -0.6f));
+            auto& l = o.AddComponent<Light>();
+            l.type = k % 2 ? LightType::Spot : LightType::Point;
+            l.spotAngle = 60;
+            l.range = 0.9f;
+            l.intensity = (2.f + 0.4f * float(k)) / float(lamps);
+            l.color = kTints[i % 6];
+        }
+    };
+    struct Case {
+        int boxes, lamps, calls;
+    };
+    // 4 lamps a box fill the call's table of 32 at the ninth box, which starts a second call.
+    for (Case c : {Case{3, 1, 1}, Case{8, 4, 1}, Case{10, 4, 2}, Case{10, 0, 1}}) {
+        SCOPED_TRACE(::testing::Message() << c.boxes << " boxes, " << c.lamps << " lamps each");
+        std::vector<Rgba> alone;
+        for (int i = 0; i < c.boxes; ++i) {
+            world = std::make_unique<World>(7);
+            SetUpWorld();
+            renderer->showReticle = false;
+            build(i, c.lamps);
+            Frame();
+            glm::ivec2 px = PixelOf(at(i));
+            alone.push_back(At(px.x, px.y));
+        }
+        world = std::make_unique<World>(7);
+        SetUpWorld();
+        renderer->showReticle = false;
+        for (int i = 0; i < c.boxes; ++i) build(i, c.lamps);
+        Frame();
+        EXPECT_EQ(renderer->stats().drawCalls[0], c.calls);
+        for (int i = 0; i < c.boxes; ++i) {
+            glm::ivec2 px = PixelOf(at(i));
+            EXPECT_TRUE(Near(At(px.x, px.y), alone[size_t(i)], 1))
+                << "box " << i << ": " << At(px.x, px.y) << " drawn alone " << alone[size_t(i)];
+        }
+        if (c.lamps > 0) {  // and the lamps are what lights them
+            glm::ivec2 first = PixelOf(at(0)), second = PixelOf(at(1));
+            EXPECT_FALSE(Near(At(first.x, first.y), At(second.x, second.y), 30))
+                << At(first.x, first.y) << At(second.x, second.y);
+        }
+    }
+}
+
 TEST_F(WeatherPixels, StretchedParticlesAreStreaksAlongTheirMotion) {
     renderer->showReticle = false;
     GameObject& cloud = world->CreateObject("Cloud");
