@@ -20,6 +20,7 @@ struct QualityLevel {
     int shadowResolution = 1024;
     float drawDistance = 1000.f;  // the far plane never reaches beyond this
     int maxPointLights = 4;       // per object
+    float lodBias = 1.f;          // scales the distances at which meshes take coarser copies
 };
 
 class QualitySettings : public Subsystem {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
 #include <string_view>
 #include <tuple>
 
@@ -39,6 +40,10 @@ namespace {
 
 constexpr int kMaxLocalLights = 4;
 constexpr size_t kMaxInstances = 32;  // the lit shader's uModel and uColor arrays
+// The ground is drawn in squares of this many cells a side; a square within this many cells
+// of the eye at full detail, within twice as many at every second vertex, else every fourth.
+constexpr int kTerrainChunkCells = 32;
+constexpr float kTerrainFineCells = 16.f;
 
 // Puts the palettes of one call's skinned instances into the palette texture, a row each:
 // `rows` holds `instances` palettes of `joints` matrices, one after the other.
@@ -369,7 +374,7 @@ void Renderer::DrawShadows(Frame& f) {
         float rad = glm::length(mesh->boundsMax - mesh->boundsMin) * 0.5f *
                     std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
         if (!lightFrustum.Sees(c, rad)) continue;
-        if (mesh->lod && glm::length(c - f.eyePos[0]) > kLodDistance * rad) mesh = mesh->lod;
+        mesh = LodAt(mesh, glm::length(c - f.eyePos[0]), rad, f.quality.lodBias);
         casters.push_back({std::move(mesh), mf->customMesh == nullptr, model, nullptr, 0});
     }
     for (const Frame::Body& b : f.bodies)
@@ -511,8 +516,7 @@ void Renderer::PoseBodies(Frame& f) {
             const float half = glm::length(mesh.boundsMax - mesh.boundsMin) * 0.5f *
                                std::max({std::abs(sc.x), std::abs(sc.y), std::abs(sc.z)});
             fb.radius = half * 1.5f;
-            if (mesh.lod && glm::length(fb.centre - f.eyePos[0]) > kLodDistance * half)
-                fb.mesh = mesh.lod;
+            fb.mesh = LodAt(fb.mesh, glm::length(fb.centre - f.eyePos[0]), half, f.quality.lodBias);
             f.bodies.push_back(fb);
         }
     }
@@ -545,7 +549,7 @@ void Renderer::DrawMeshes(Frame& f, int eye, bool transparent) {
         if (!frustum.Sees(c, rad)) continue;
         const float distance = glm::length(c - f.eyePos[eye]);
         // Far meshes draw their coarser copy; both eyes choose as the first does.
-        if (mesh->lod && glm::length(c - f.eyePos[0]) > kLodDistance * rad) mesh = mesh->lod;
+        mesh = LodAt(mesh, glm::length(c - f.eyePos[0]), rad, f.quality.lodBias);
         // A sub-mesh a material; the last material serves the sub-meshes beyond the list.
         const size_t ranges = std::max<size_t>(mesh->subMeshes.size(), 1);
         for (size_t i = 0; i < ranges; ++i) {
@@ -817,7 +821,7 @@ void Renderer::WarmUp(Frame& f) {
     std::vector<uint64_t> cast;
     auto add = [&](std::shared_ptr<const Mesh> mesh, bool primitive, const Material* const* mats,
                    size_t matCount, int joints) {
-        for (int level = 0; level < 2 && mesh; ++level, mesh = mesh->lod) {
+        for (; mesh; mesh = mesh->lod) {  // and each of its coarser copies
             if (mesh->indices.empty()) continue;
             if (std::find(cast.begin(), cast.end(), mesh->id) == cast.end()) {
                 cast.push_back(mesh->id);
@@ -908,37 +912,124 @@ void Renderer::WarmUp(Frame& f) {
 }
 
 // The ground in square chunks, so the frustum keeps only the ones in view; normals from the
-// neighbouring heights. Rebuilt when the terrain's heights or size change.
+// neighbouring heights. Rebuilt when the terrain's heights or size change. A chunk far from
+// the eye is drawn at a coarser detail, every second or fourth vertex of the grid: see
+// TerrainMesh.
 void Renderer::BuildTerrainChunks(const Terrain& t) {
     terrainChunks_.clear();
+    terrainChunksAcross_ = 0;
     int n = t.resolution();
     if (n < 2) return;
-    constexpr int kCells = 32;
-    for (int cj = 0; cj < n - 1; cj += kCells)
-        for (int ci = 0; ci < n - 1; ci += kCells) {
-            auto mesh = std::make_shared<Mesh>();
-            int i1 = std::min(ci + kCells, n - 1), j1 = std::min(cj + kCells, n - 1);
-            for (int j = cj; j <= j1; ++j)
-                for (int i = ci; i <= i1; ++i) {
+    for (int cj = 0; cj < n - 1; cj += kTerrainChunkCells) {
+        for (int ci = 0; ci < n - 1; ci += kTerrainChunkCells) {
+            TerrainChunk chunk;
+            chunk.i0 = ci;
+            chunk.j0 = cj;
+            chunk.i1 = std::min(ci + kTerrainChunkCells, n - 1);
+            chunk.j1 = std::min(cj + kTerrainChunkCells, n - 1);
+            chunk.boundsMin = glm::vec3(std::numeric_limits<float>::max());
+            chunk.boundsMax = glm::vec3(-std::numeric_limits<float>::max());
+            for (int j = cj; j <= chunk.j1; ++j)
+                for (int i = ci; i <= chunk.i1; ++i) {
                     glm::vec3 p = t.VertexPosition(i, j);
-                    glm::vec3 dx = t.VertexPosition(std::min(i + 1, n - 1), j) -
-                                   t.VertexPosition(std::max(i - 1, 0), j);
-                    glm::vec3 dz = t.VertexPosition(i, std::min(j + 1, n - 1)) -
-                                   t.VertexPosition(i, std::max(j - 1, 0));
-                    glm::vec3 normal = glm::normalize(glm::cross(dz, dx));
-                    mesh->vertices.push_back({p, normal, {p.x * 0.1f, p.z * 0.1f}});
+                    chunk.boundsMin = glm::min(chunk.boundsMin, p);
+                    chunk.boundsMax = glm::max(chunk.boundsMax, p);
                 }
-            uint32_t row = uint32_t(i1 - ci + 1);
-            for (int j = 0; j < j1 - cj; ++j)
-                for (int i = 0; i < i1 - ci; ++i) {
-                    uint32_t a = uint32_t(j) * row + uint32_t(i);
-                    // Counter-clockwise about +Y, as every mesh of the game is wound.
-                    mesh->indices.insert(mesh->indices.end(),
-                                         {a, a + row, a + row + 1, a, a + row + 1, a + 1});
-                }
-            mesh->ComputeBounds();
-            terrainChunks_.push_back(std::move(mesh));
+            terrainChunks_.push_back(std::move(chunk));
         }
+        if (cj == 0) terrainChunksAcross_ = int(terrainChunks_.size());
+    }
+}
+
+// A chunk's mesh at one detail: every `step`-th vertex of the grid (and its last row and
+// column). Where a neighbour is drawn coarser, the shared edge's vertices between the
+// neighbour's lie on the neighbour's straight edge (`neighbourSteps`: -z, +x, +z, -x), so the
+// two meet without a crack. Made on first use and kept while the terrain stays.
+std::shared_ptr<const Mesh> Renderer::TerrainMesh(const Terrain& t, TerrainChunk& chunk, int step,
+                                                  const int neighbourSteps[4]) {
+    uint32_t key = uint32_t(step);
+    for (int k = 0; k < 4; ++k) key = key * 8 + uint32_t(neighbourSteps[k]);
+    for (auto& [have, mesh] : chunk.meshes)
+        if (have == key) return mesh;
+    const int n = t.resolution();
+    auto positions = [](int first, int last, int every) {
+        std::vector<int> out;
+        for (int v = first; v < last; v += every) out.push_back(v);
+        out.push_back(last);
+        return out;
+    };
+    const std::vector<int> is = positions(chunk.i0, chunk.i1, step);
+    const std::vector<int> js = positions(chunk.j0, chunk.j1, step);
+    // The height of an edge vertex as the edge `every` vertices apart draws it there.
+    auto along = [&](int fixed, int v, int first, int last, int every, bool alongX) {
+        auto at = [&](int u) {
+            return alongX ? t.VertexPosition(u, fixed) : t.VertexPosition(fixed, u);
+        };
+        const int below = first + (v - first) / every * every;
+        if (below == v) return at(v).y;
+        const int above = std::min(below + every, last);
+        const float w = float(v - below) / float(above - below);
+        return at(below).y * (1.f - w) + at(above).y * w;
+    };
+    auto mesh = std::make_shared<Mesh>();
+    for (int j : js)
+        for (int i : is) {
+            glm::vec3 p = t.VertexPosition(i, j);
+            const int south = std::max(neighbourSteps[0], step),
+                      east = std::max(neighbourSteps[1], step),
+                      north = std::max(neighbourSteps[2], step),
+                      west = std::max(neighbourSteps[3], step);
+            if (j == chunk.j0 && south > step)
+                p.y = along(j, i, chunk.i0, chunk.i1, south, true);
+            else if (j == chunk.j1 && north > step)
+                p.y = along(j, i, chunk.i0, chunk.i1, north, true);
+            else if (i == chunk.i0 && west > step)
+                p.y = along(i, j, chunk.j0, chunk.j1, west, false);
+            else if (i == chunk.i1 && east > step)
+                p.y = along(i, j, chunk.j0, chunk.j1, east, false);
+            glm::vec3 dx = t.VertexPosition(std::min(i + 1, n - 1), j) -
+                           t.VertexPosition(std::max(i - 1, 0), j);
+            glm::vec3 dz = t.VertexPosition(i, std::min(j + 1, n - 1)) -
+                           t.VertexPosition(i, std::max(j - 1, 0));
+            glm::vec3 normal = glm::normalize(glm::cross(dz, dx));
+            mesh->vertices.push_back({p, normal, {p.x * 0.1f, p.z * 0.1f}});
+        }
+    const auto row = uint32_t(is.size());
+    for (uint32_t j = 0; j + 1 < uint32_t(js.size()); ++j)
+        for (uint32_t i = 0; i + 1 < row; ++i) {
+            uint32_t a = j * row + i;
+            // Counter-clockwise about +Y, as every mesh of the game is wound.
+            mesh->indices.insert(mesh->indices.end(),
+                                 {a, a + row, a + row + 1, a, a + row + 1, a + 1});
+        }
+    // Where a neighbour is drawn at another detail the two edges hold the same line, but the
+    // finer one's vertices between the coarser's meet it only as far as rounding goes: a
+    // narrow skirt, one cell deep and seen from either side, hangs below the edge and covers
+    // any pinhole the rasterizer leaves there.
+    const auto columns = uint32_t(js.size());
+    const float depth = t.resolution() > 1 ? t.size().x / float(t.resolution() - 1) : 1.f;
+    auto skirt = [&](auto vertexAt, uint32_t count) {
+        const auto top = uint32_t(mesh->vertices.size());
+        for (uint32_t k = 0; k < count; ++k) {
+            MeshVertex v = mesh->vertices[vertexAt(k)];
+            mesh->vertices.push_back(v);
+            v.position.y -= depth;
+            mesh->vertices.push_back(v);
+        }
+        for (uint32_t k = 0; k + 1 < count; ++k) {
+            const uint32_t a = top + 2 * k, b = a + 2;
+            mesh->indices.insert(mesh->indices.end(),
+                                 {a, a + 1, b + 1, a, b + 1, b, a, b + 1, a + 1, a, b, b + 1});
+        }
+    };
+    auto differs = [&](int k) { return neighbourSteps[k] > 0 && neighbourSteps[k] != step; };
+    if (differs(0)) skirt([&](uint32_t k) { return k; }, row);
+    if (differs(1)) skirt([&](uint32_t k) { return k * row + row - 1; }, columns);
+    if (differs(2)) skirt([&](uint32_t k) { return (columns - 1) * row + k; }, row);
+    if (differs(3)) skirt([&](uint32_t k) { return k * row; }, columns);
+    mesh->ComputeBounds();
+    chunk.meshes.emplace_back(key, mesh);
+    return mesh;
 }
 
 void Renderer::DrawTerrain(Frame& f, int eye) {
@@ -953,15 +1044,35 @@ void Renderer::DrawTerrain(Frame& f, int eye) {
     const Material* m = &kGround;
     if (auto* r = t->GetComponent<MeshRenderer>(); r && r->sharedMaterial())
         m = r->sharedMaterial().get();
+    // The detail of each chunk from how far its square lies from the first eye across the
+    // ground, counted in the grid's cells, so both eyes draw the same meshes.
+    const int across = terrainChunksAcross_;
+    const int rows = across ? int(terrainChunks_.size()) / across : 0;
+    const float cell = t->resolution() > 1 ? t->size().x / float(t->resolution() - 1) : 1.f;
+    auto detail = [&](int ci, int cj) {
+        if (ci < 0 || cj < 0 || ci >= across || cj >= rows) return 0;
+        const TerrainChunk& c = terrainChunks_[size_t(cj * across + ci)];
+        const glm::vec2 eyeXz(f.eyePos[0].x, f.eyePos[0].z);
+        const glm::vec2 nearest = glm::clamp(eyeXz, glm::vec2(c.boundsMin.x, c.boundsMin.z),
+                                             glm::vec2(c.boundsMax.x, c.boundsMax.z));
+        const float cells = glm::length(eyeXz - nearest) / cell;
+        return cells < kTerrainFineCells ? 1 : cells < 2 * kTerrainFineCells ? 2 : 4;
+    };
     Frustum frustum(f.viewProj[eye]);
     std::vector<DrawItem>& items = scratch_->items;
     items.clear();
-    for (auto& chunk : terrainChunks_) {
-        glm::vec3 c = (chunk->boundsMin + chunk->boundsMax) * 0.5f;
-        float rad = glm::length(chunk->boundsMax - chunk->boundsMin) * 0.5f;
-        if (!frustum.Sees(c, rad) || glm::length(c - f.eyePos[eye]) - rad > f.farPlane) continue;
-        items.push_back({m, chunk, false, glm::mat4(1.f), c, rad, 0});
-    }
+    for (int cj = 0; cj < rows; ++cj)
+        for (int ci = 0; ci < across; ++ci) {
+            TerrainChunk& chunk = terrainChunks_[size_t(cj * across + ci)];
+            glm::vec3 c = (chunk.boundsMin + chunk.boundsMax) * 0.5f;
+            float rad = glm::length(chunk.boundsMax - chunk.boundsMin) * 0.5f;
+            if (!frustum.Sees(c, rad) || glm::length(c - f.eyePos[eye]) - rad > f.farPlane)
+                continue;
+            const int neighbours[4] = {detail(ci, cj - 1), detail(ci + 1, cj), detail(ci, cj + 1),
+                                       detail(ci - 1, cj)};
+            items.push_back({m, TerrainMesh(*t, chunk, detail(ci, cj), neighbours), false,
+                             glm::mat4(1.f), c, rad, 0});
+        }
     DrawItems(f, eye, items, false);
 }
 

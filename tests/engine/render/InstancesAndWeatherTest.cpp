@@ -10,6 +10,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/terrain/Terrain.h"
 
 namespace engine::testing {
 namespace {
@@ -126,6 +127,43 @@ TEST_F(WeatherPixels, BoxesUnderDifferentLampsShareACallAndEachIsLitByItsOwn) {
             EXPECT_FALSE(Near(At(first.x, first.y), At(second.x, second.y), 30))
                 << At(first.x, first.y) << At(second.x, second.y);
         }
+    }
+}
+
+// Rough ground, 320 units square in cells of 2.5 with bumps of up to 6, over a blue floor far
+// below it, seen from above at views that take in only the ground: the squares far off are
+// drawn coarser, and where a square meets a coarser one no crack shows the floor beneath.
+TEST_F(WeatherPixels, FarGroundIsCoarserAndMeetsTheNearGroundWithoutCracks) {
+    renderer->showReticle = false;
+    world->Service<QualitySettings>().SetQualityLevel(5);
+    GameObject& ground = world->CreateObject("Terrain");
+    auto& terrain = ground.AddComponent<Terrain>();
+    constexpr int kVertices = 129;
+    std::vector<float> heights;
+    uint32_t seed = 12345;
+    for (int k = 0; k < kVertices * kVertices; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        heights.push_back(0.5f + 0.3f * float(seed >> 8) / float(1u << 24));
+    }
+    terrain.SetHeights(kVertices, heights);
+    terrain.SetSize({320, 20, 320});
+    ground.AddComponent<MeshRenderer>().materials = {
+        std::make_shared<Material>(ShaderKind::Unlit, Color{0, 1, 0, 1})};
+    Box({160, -50, 160}, {0, 0, 1, 1}, {2000, 1, 2000});
+    struct Case {
+        glm::vec3 at, angles;
+    };
+    for (Case c : {Case{{160, 60, 1}, {50, 0, 0}}, Case{{120, 60, 20}, {50, 20, 0}},
+                   Case{{160, 60, 100}, {50, 0, 0}}, Case{{80, 50, 160}, {50, 90, 0}}}) {
+        SCOPED_TRACE(::testing::Message() << "from " << c.at.x << ", " << c.at.z);
+        camera->transform().SetPosition(c.at);
+        camera->transform().SetEulerAngles(c.angles);
+        Frame();
+        EXPECT_LT(renderer->stats().triangles[0], 10 * 2048) << "the far squares are coarser";
+        int cracks = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) cracks += !Near(At(x, y), {0, 255, 0, 255});
+        EXPECT_EQ(cracks, 0);
     }
 }
 
