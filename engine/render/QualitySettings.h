@@ -1,8 +1,8 @@
 // Graphics quality levels, chosen in the main menu. Each level changes what a frame costs:
-// the resolution the scene is drawn at, multisampling, the sun's shadows and how far the
-// camera sees. The costly changes are the render targets' (resolution and multisampling):
-// SetQualityLevel(i, false) applies the rest at once and leaves those until a later call
-// that applies them.
+// the resolution the scene is drawn at, multisampling, the sun's shadows, how far the camera
+// sees and how near meshes change to their coarser copies. The costly changes are the render
+// targets' (resolution and multisampling): SetQualityLevel(i, false) applies the rest at once
+// and leaves those until a later call that applies them.
 #pragma once
 
 #include <string>
