@@ -29,6 +29,7 @@
 
 #if defined(__EMSCRIPTEN__)
 #include "engine/core/Transform.h"
+#include "engine/render/PageHeadset.h"
 #endif
 
 namespace app {
@@ -80,6 +81,12 @@ class ShotTimer {
 class MouseRole {
   public:
     MouseRole(engine::Window* window, bool person) : window_(person ? window : nullptr) {}
+    // While a headset's session has the head, the mouse is free and the choice waits.
+    void Yield() {
+        if (!window_ || !known_) return;
+        known_ = false;
+        window_->SetMouseCaptured(false);
+    }
     void Follow(engine::World& world) {
         if (!window_) return;
         auto& xr = world.Service<engine::XR>();
@@ -110,6 +117,38 @@ class MouseRole {
     bool head_ = false;
     bool sensor_ = false;
 };
+
+#if defined(__EMSCRIPTEN__)
+// A headset's session in the page: while it runs, its tracked pose is the head and each frame
+// is drawn into its views; when it ends the screen and the head's other sources come back.
+class PageSession {
+  public:
+    // True while a session runs.
+    bool Follow(engine::World& world, engine::Renderer& renderer) {
+        engine::XR& xr = world.Service<engine::XR>();
+        engine::TrackedHeadPose read;
+        if (!engine::ReadPageHeadset(&read, &frame_)) {
+            if (!on_) return false;
+            on_ = false;
+            renderer.SetHeadsetFrame(nullptr);
+            if (xr.headPoseSource() == pose_) xr.SetHeadPoseSource(nullptr);
+            pose_ = nullptr;
+            return false;
+        }
+        if (!on_ || xr.headPoseSource() != pose_)
+            pose_ = &xr.UseHeadPose<engine::TrackedHeadPose>();
+        on_ = true;
+        *pose_ = read;
+        renderer.SetHeadsetFrame(&frame_);
+        return true;
+    }
+
+  private:
+    bool on_ = false;
+    engine::TrackedHeadPose* pose_ = nullptr;  // the XR's source while the session runs
+    engine::HeadsetFrame frame_;
+};
+#endif
 
 // The play loop, one frame per call: the same frames whether the program loops over them
 // (the desktop) or a browser's page calls each from its animation frame.
@@ -164,7 +203,12 @@ class PlayLoop {
             if (o_.replayer) {
                 input_.DropPending();  // the recording is the input, its recentring too
             } else {
-                mouse_.Follow(world_);
+#if defined(__EMSCRIPTEN__)
+                if (session_.Follow(world_, renderer_))
+                    mouse_.Yield();
+                else
+#endif
+                    mouse_.Follow(world_);
                 if (input_.GetKeyDown("c")) world_.Service<engine::XR>().Recenter();
             }
         }
@@ -221,6 +265,7 @@ class PlayLoop {
         if (!o_.shotsDir.empty())
             world_.log().Write("screenshots: " + std::to_string(shots_.count()) + " in " +
                                o_.shotsDir);
+        renderer_.SetHeadsetFrame(nullptr);
         renderer_.Detach();
         return 0;
     }
@@ -246,6 +291,9 @@ class PlayLoop {
     ShotTimer shots_;
     const bool drawEveryFrame_;
     MouseRole mouse_;
+#if defined(__EMSCRIPTEN__)
+    PageSession session_;
+#endif
     engine::FrameClock clock_;
     std::unique_ptr<engine::Recorder> recorder_;
 };
@@ -345,6 +393,17 @@ DEADGAZE_PAGE_CALL double deadgaze_head_yaw() {
 DEADGAZE_PAGE_CALL double deadgaze_head_pitch() {
     if (!app::playing) return 0;
     return engine::EulerAngles(app::playing->Service<engine::XR>().headRotation()).x;
+}
+// Whether the primary pointer (a touch, the mouse's first button) is down, and where, in the
+// screen's pixels from its bottom-left.
+DEADGAZE_PAGE_CALL int deadgaze_pointer_down() {
+    return app::playing && app::playing->Service<engine::Input>().GetMouseButton(0) ? 1 : 0;
+}
+DEADGAZE_PAGE_CALL double deadgaze_pointer_x() {
+    return app::playing ? app::playing->Service<engine::Input>().mousePosition().x : 0;
+}
+DEADGAZE_PAGE_CALL double deadgaze_pointer_y() {
+    return app::playing ? app::playing->Service<engine::Input>().mousePosition().y : 0;
 }
 DEADGAZE_PAGE_CALL int deadgaze_stereo() {
     return app::playing && app::playing->Service<engine::XR>().enabled() ? 1 : 0;

@@ -1,5 +1,5 @@
 // The page around the game: its start page, fullscreen landscape with the screen kept awake,
-// the phone's orientation for the head.
+// the phone's orientation for the head; a "VR" button where the browser offers a headset.
 var Module = {
   canvas: document.getElementById("canvas"),
   // Where the phone's sensors say the head looks, in the game's degrees (yaw turns right, pitch
@@ -9,6 +9,11 @@ var Module = {
     var play = document.getElementById("play");
     play.disabled = false;
     play.textContent = "Play";
+    Module.deadgazeVrOffered().then(function(offered) {
+      var vr = document.getElementById("vr");
+      vr.hidden = !offered;
+      vr.disabled = !offered;
+    });
   },
 };
 
@@ -113,6 +118,15 @@ var Module = {
         typeof DeviceOrientationEvent.requestPermission === "function")
       DeviceOrientationEvent.requestPermission().catch(function() {});
     startSensor();
+  });
+  // The headset's session draws the game's views itself; when it ends the game's own viewer
+  // (the stereo view with its lens distortion, in the level) is on the screen again.
+  document.getElementById("vr").addEventListener("click", function() {
+    begin();
+    keepAwake();
+    Module.deadgazeEnterVr().catch(function(e) {
+      console.warn("VR: no session (" + (e && e.message || e) + ")");
+    });
   });
   if (query.has("args") || query.has("autostart")) begin();  // tests and links that start at once
 })();

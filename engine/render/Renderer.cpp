@@ -157,7 +157,7 @@ struct Renderer::Frame {
     bool stereo = false, distortion = false;
     float k1 = 0, k2 = 0, ipd = 0.064f;
     int outW = 1, outH = 1, sw = 1, sh = 1;
-    int eyeX[2] = {0, 0}, eyeW = 1;
+    int eyeX[2] = {0, 0}, eyeY[2] = {0, 0}, eyeW[2] = {1, 1}, eyeH[2] = {1, 1};  // viewports
     float aspect = 1, farPlane = 1000, tanHalfV = 0.577f;
     glm::mat4 head{1.f};  // the camera's world matrix without scale
     glm::mat4 view[2], proj{1.f}, viewProj[2];
@@ -225,12 +225,20 @@ void Renderer::Count(int eye, int64_t triangles) {
 }
 
 void Renderer::Render() {
+    DrawFrame(headset_);
+}
+
+void Renderer::RenderViews(const HeadsetFrame& frame) {
+    DrawFrame(&frame);
+}
+
+void Renderer::DrawFrame(const HeadsetFrame* headset) {
     if (!target_) return;
     target_->MakeCurrent();
     GpuResources& g = target_->gpu();
     if (!g.ready) return;
     Frame f;
-    SetUpFrame(f, g);
+    SetUpFrame(f, g, headset);
     if (++frames_ % 300 == 0) g.PruneMeshes();
     if (warmPending_ && f.cam) WarmUp(f);
     if (f.cam) {
@@ -242,7 +250,7 @@ void Renderer::Render() {
     glBindFramebuffer(GL_FRAMEBUFFER, g.scene.drawFbo());
     for (int e = 0; e < stats_.eyes; ++e) DrawEye(f, e);
     g.scene.Resolve();
-    Present(f);
+    Present(f, headset);
     ReleaseFrame(f);
 }
 
@@ -262,7 +270,7 @@ void Renderer::SceneLoaded() {
     stats_ = shown;
 }
 
-void Renderer::SetUpFrame(Frame& f, GpuResources& g) {
+void Renderer::SetUpFrame(Frame& f, GpuResources& g, const HeadsetFrame* headset) {
     World& w = world();
     f.locals.swap(scratch_->locals);  // the lists of the frame take the last frame's room
     f.bodies.swap(scratch_->bodies);
@@ -274,14 +282,20 @@ void Renderer::SetUpFrame(Frame& f, GpuResources& g) {
     f.outW = target_->width();
     f.outH = target_->height();
     Screen& screen = w.Service<Screen>();
-    screen.SetSize(f.outW, f.outH);
+    screen.SetSize(f.outW, f.outH);  // the screen canvases' layout stays the screen's
     f.screen = screen.size();
     f.cam = Camera::main(w);
+    const int views = headset ? std::clamp(headset->viewCount, 1, 2) : 0;
+    if (headset) {
+        // The headset's framebuffer at its own size: it chose the resolution its optics want.
+        f.outW = std::max(1, headset->width);
+        f.outH = std::max(1, headset->height);
+    }
 
     XR* xr = w.FindService<XR>();
-    f.stereo = xr && xr->enabled() && f.cam;
-    float scale = quality.resolutionScale() * (f.stereo ? xr->renderScale : 1.f);
-    if (f.stereo) {
+    f.stereo = headset ? f.cam != nullptr : xr && xr->enabled() && f.cam;
+    float scale = headset ? 1.f : quality.resolutionScale() * (f.stereo ? xr->renderScale : 1.f);
+    if (f.stereo && !headset) {
         const ViewerProfile* v = xr->viewer();
         f.distortion = xr->lensDistortion() && v;
         if (v) {
@@ -297,26 +311,58 @@ void Renderer::SetUpFrame(Frame& f, GpuResources& g) {
     g.scene.Ensure(f.sw, f.sh, samples > 1 ? samples : 0);
 
     stats_ = FrameStats{};
-    stats_.eyes = f.stereo ? 2 : 1;
+    stats_.eyes = headset ? views : f.stereo ? 2 : 1;
     stats_.sceneWidth = f.sw;
     stats_.sceneHeight = f.sh;
     stats_.msaaSamples = g.scene.samples;
     stats_.distortion = f.distortion;
 
-    f.eyeW = f.stereo ? f.sw / 2 : f.sw;
-    f.eyeX[1] = f.sw - f.eyeW;
-    f.aspect = float(f.eyeW) / float(f.sh);
+    if (headset) {
+        for (int e = 0; e < views; ++e) {
+            const HeadsetView& v = headset->views[e];
+            f.eyeX[e] = std::clamp(v.x, 0, f.sw - 1);
+            f.eyeY[e] = std::clamp(v.y, 0, f.sh - 1);
+            f.eyeW[e] = std::clamp(v.width, 1, f.sw - f.eyeX[e]);
+            f.eyeH[e] = std::clamp(v.height, 1, f.sh - f.eyeY[e]);
+        }
+        // The canvases' head-locked plane fits the first view's field.
+        const glm::mat4& p = headset->views[0].projection;
+        f.aspect = p[1][1] != 0 && p[0][0] != 0 ? std::abs(p[1][1] / p[0][0]) : 1.f;
+        f.tanHalfV = p[1][1] != 0 ? std::abs(1.f / p[1][1]) : 1.f;
+    } else {
+        const int eyeW = f.stereo ? f.sw / 2 : f.sw;
+        f.eyeX[1] = f.sw - eyeW;
+        for (int e = 0; e < 2; ++e) {
+            f.eyeW[e] = eyeW;
+            f.eyeH[e] = f.sh;
+        }
+        f.aspect = float(eyeW) / float(f.sh);
+    }
     if (!f.cam) return;
     Transform& ct = f.cam->transform();
     f.head = glm::translate(glm::mat4(1.f), ct.position()) * glm::mat4_cast(ct.rotation());
     f.farPlane = std::min(f.cam->farClipPlane, f.quality.drawDistance);
-    f.proj = f.cam->ProjectionMatrix(f.aspect, f.farPlane);
-    f.tanHalfV = std::tan(glm::radians(f.cam->fieldOfView) * 0.5f);
-    for (int e = 0; e < stats_.eyes; ++e) {
-        float offset = f.stereo ? (e == 0 ? -0.5f : 0.5f) * f.ipd : 0.f;
-        f.view[e] = f.cam->ViewMatrix(offset);
-        f.viewProj[e] = f.proj * f.view[e];
-        f.eyePos[e] = glm::vec3(f.head * glm::vec4(offset, 0, 0, 1));
+    if (headset) {
+        const glm::mat4 headView = GameToGlView(f.head);
+        glm::mat4 flip(1.f);
+        flip[2][2] = -1.f;
+        for (int e = 0; e < views; ++e) {
+            const HeadsetView& v = headset->views[e];
+            f.view[e] = v.view * headView;
+            f.viewProj[e] = v.projection * f.view[e];
+            // The eye in the head's frame, on the game's axes, is the view's inverse mirrored.
+            const glm::mat4 eyeInHead = flip * glm::inverse(v.view) * flip;
+            f.eyePos[e] = glm::vec3(f.head * eyeInHead[3]);
+        }
+    } else {
+        f.proj = f.cam->ProjectionMatrix(f.aspect, f.farPlane);
+        f.tanHalfV = std::tan(glm::radians(f.cam->fieldOfView) * 0.5f);
+        for (int e = 0; e < stats_.eyes; ++e) {
+            float offset = f.stereo ? (e == 0 ? -0.5f : 0.5f) * f.ipd : 0.f;
+            f.view[e] = f.cam->ViewMatrix(offset);
+            f.viewProj[e] = f.proj * f.view[e];
+            f.eyePos[e] = glm::vec3(f.head * glm::vec4(offset, 0, 0, 1));
+        }
     }
     // The sun is the strongest directional light; the rest light objects near them.
     for (Light* l : f.scene->lights()) {
@@ -427,9 +473,9 @@ void Renderer::DrawShadows(Frame& f) {
 
 void Renderer::DrawEye(Frame& f, int eye) {
     GpuResources& g = *f.g;
-    glViewport(f.eyeX[eye], 0, f.eyeW, f.sh);
+    glViewport(f.eyeX[eye], f.eyeY[eye], f.eyeW[eye], f.eyeH[eye]);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(f.eyeX[eye], 0, f.eyeW, f.sh);
+    glScissor(f.eyeX[eye], f.eyeY[eye], f.eyeW[eye], f.eyeH[eye]);
     glDepthMask(GL_TRUE);
     Color clear = f.cam && f.cam->clearFlags == CameraClearFlags::SolidColor
                       ? f.cam->backgroundColor
@@ -900,7 +946,7 @@ void Renderer::WarmUp(Frame& f) {
         f.shadows = true;  // the lit programs' shadowed variant too
     }
     glBindFramebuffer(GL_FRAMEBUFFER, g.scene.drawFbo());
-    glViewport(0, 0, f.eyeW, f.sh);
+    glViewport(0, 0, f.eyeW[0], f.eyeH[0]);
     glScissor(0, 0, 1, 1);
     DrawItems(f, 0, items[0], false);
     DrawItems(f, 0, items[1], true);
@@ -1167,8 +1213,19 @@ void Renderer::DrawReticle(Frame& f, int eye) {
     glDisable(GL_BLEND);
 }
 
-void Renderer::Present(Frame& f) {
+void Renderer::Present(Frame& f, const HeadsetFrame* headset) {
     GpuResources& g = *f.g;
+    if (headset) {
+        // Each view into its place in the headset's framebuffer, pixel for pixel.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.scene.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, headset->framebuffer);
+        for (int e = 0; e < stats_.eyes; ++e) {
+            const int x0 = f.eyeX[e], y0 = f.eyeY[e], x1 = x0 + f.eyeW[e], y1 = y0 + f.eyeH[e];
+            glBlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, headset->framebuffer);
+        return;
+    }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target_->framebuffer());
     if (f.distortion) {
         glBindFramebuffer(GL_FRAMEBUFFER, target_->framebuffer());
@@ -1185,7 +1242,7 @@ void Renderer::Present(Frame& f) {
         int half = f.outW / 2;
         for (int e = 0; e < 2; ++e) {
             glViewport(e == 0 ? 0 : f.outW - half, 0, half, f.outH);
-            float x0 = float(f.eyeX[e]) / float(f.sw), w = float(f.eyeW) / float(f.sw);
+            float x0 = float(f.eyeX[e]) / float(f.sw), w = float(f.eyeW[e]) / float(f.sw);
             glUniform4f(g.distort.U("uSrcRect"), x0, 0.f, w, 1.f);
             glDrawArrays(GL_TRIANGLES, 0, 3);
         }

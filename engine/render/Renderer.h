@@ -8,9 +8,14 @@
 // head-locked at a comfortable depth in each eye. Quality levels set the resolution the
 // scene is drawn at, multisampling, the sun's shadows, the draw distance and how near meshes
 // take their coarser copies.
+//
+// A headset that brings its own views (a browser's XR session: its poses, its projections, its
+// framebuffer) is drawn through RenderViews instead: each view of the head camera, as the
+// headset places the eye and projects it, with no lens pass of ours.
 #pragma once
 
 #include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +54,25 @@ struct FrameStats {
     int64_t totalTriangles() const { return triangles[0] + triangles[1] + shadowTriangles; }
 };
 
+// One view of a headset that brings its own: where it is drawn in the headset's framebuffer and
+// how its eye sees.
+struct HeadsetView {
+    int x = 0, y = 0, width = 1, height = 1;  // the viewport, pixels from the bottom-left
+    // From the head camera's view space to this eye's, both on GL's axes (x right, y up,
+    // looking along -z): an eye 3 cm to the right is a translation by -0.03 along x.
+    glm::mat4 view{1.f};
+    glm::mat4 projection{1.f};  // the eye's view space to clip space
+};
+
+// A headset's frame: its framebuffer (a framebuffer of the render target's context; 0 is the
+// target's own surface) and its one or two views.
+struct HeadsetFrame {
+    uint32_t framebuffer = 0;
+    int width = 1, height = 1;
+    int viewCount = 0;
+    HeadsetView views[2];
+};
+
 class Renderer : public Subsystem {
   public:
     explicit Renderer(World& world);
@@ -68,13 +92,25 @@ class Renderer : public Subsystem {
 
     void Render() override;
     void SceneLoaded() override;
+
+    // Draws the world as it stands into a headset's views: each eye where the view puts it
+    // relative to the head camera, through the view's projection, into its viewport of the
+    // frame's framebuffer (drawn at that size, no lens distortion). The screen canvases and the
+    // reticle float head-locked as in stereo. Needs an attached target for the GL context.
+    void RenderViews(const HeadsetFrame& frame);
+    // While a frame is set (kept by the caller), each frame's drawing goes into its views
+    // instead of the screen; null gives the screen back.
+    void SetHeadsetFrame(const HeadsetFrame* frame) { headset_ = frame; }
+    const HeadsetFrame* headsetFrame() const { return headset_; }
     const FrameStats& stats() const { return stats_; }
 
   private:
     struct Frame;
     struct DrawItem;
     struct Scratch;
-    void SetUpFrame(Frame& f, render_detail::GpuResources& g);
+    void DrawFrame(const HeadsetFrame* headset);
+    void SetUpFrame(Frame& f, render_detail::GpuResources& g,
+                    const HeadsetFrame* headset = nullptr);
     void ReleaseFrame(Frame& f);  // hands the frame's lists back for the next one
     void WarmUp(Frame& f);
     void DrawEye(Frame& f, int eye);
@@ -87,10 +123,11 @@ class Renderer : public Subsystem {
     void DrawParticles(Frame& f, int eye);
     void DrawCanvases(Frame& f, int eye, bool worldSpace);
     void DrawReticle(Frame& f, int eye);
-    void Present(Frame& f);
+    void Present(Frame& f, const HeadsetFrame* headset);
     void Count(int eye, int64_t triangles);
 
     RenderTarget* target_ = nullptr;
+    const HeadsetFrame* headset_ = nullptr;
     FrameStats stats_;
     std::string lastError_;
     int64_t frames_ = 0;

@@ -24,6 +24,24 @@ glm::quat ScriptedHeadPose::Read(World&) {
     return Euler(pitch, yaw, roll);
 }
 
+void TrackedHeadPose::SetFromWebXr(const float orientation[4], const float* position3) {
+    // Mirroring z keeps a rotation's angle about the mirrored axis but turns its sense: the
+    // quaternion's x and y change sign, its z and w stay.
+    rotation =
+        glm::normalize(glm::quat(orientation[3], -orientation[0], -orientation[1], orientation[2]));
+    tracksPosition = position3 != nullptr;
+    position = tracksPosition ? glm::vec3(position3[0], position3[1], -position3[2]) : glm::vec3(0);
+}
+
+glm::quat TrackedHeadPose::Read(World&) {
+    return rotation;
+}
+
+bool TrackedHeadPose::ReadPosition(World&, glm::vec3* offset) {
+    if (tracksPosition) *offset = position;
+    return tracksPosition;
+}
+
 #if defined(__EMSCRIPTEN__)
 bool PageOrientation::Available() {
     return EM_ASM_INT({ return Module["deadgazeHead"] && Module["deadgazeHead"].active ? 1 : 0; });

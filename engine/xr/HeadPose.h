@@ -1,10 +1,12 @@
 // Where the head looks: a source of the head's orientation, read once a frame and applied to
 // the head camera. On a desktop the mouse turns the head; tests and the autoplay bot set the
 // pose directly. A phone's motion sensors become one more source: a class that implements
-// Read() from the platform's rotation sensor, with nothing else changed.
+// Read() from the platform's rotation sensor, with nothing else changed. A tracked headset
+// also tells where the head has moved, which moves the head camera from its place on the rig.
 #pragma once
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 
 namespace engine {
 
@@ -15,6 +17,29 @@ class HeadPoseSource {
     virtual ~HeadPoseSource() = default;
     // The head's orientation relative to the rig, in the game's convention.
     virtual glm::quat Read(World& world) = 0;
+    // Where the head has moved from where it was when tracking began, in metres on the rig's
+    // axes (x right, y up, z ahead), read after Read() in the same frame. False for a source
+    // that knows the orientation alone, which leaves the head camera at its place.
+    virtual bool ReadPosition(World& world, glm::vec3* offset) {
+        (void)world;
+        (void)offset;
+        return false;
+    }
+};
+
+// A headset's tracked pose, set from outside each frame (a browser's XR session), on the game's
+// axes: the orientation and, when the headset tracks it, the position.
+class TrackedHeadPose : public HeadPoseSource {
+  public:
+    glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 position{0.f};
+    bool tracksPosition = false;
+
+    // The same pose given on WebXR's axes (right-handed, looking along -z): the z axis mirrored.
+    void SetFromWebXr(const float orientation[4], const float* position3);
+
+    glm::quat Read(World& world) override;
+    bool ReadPosition(World& world, glm::vec3* offset) override;
 };
 
 // Mouse look: "Mouse X" turns the heading, "Mouse Y" the pitch, which stops at 89 degrees up

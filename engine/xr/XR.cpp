@@ -93,6 +93,19 @@ void XR::BeginFrame() {
         head_ = headingOffset_ == 0.f ? raw_ : AngleAxis(-headingOffset_, {0, 1, 0}) * raw_;
         if (camera) camera->transform().SetLocalRotation(head_);
     }
+    glm::vec3 offset(0.f);
+    if (source_ && camera && source_->ReadPosition(world(), &offset)) {
+        if (moved_.get() != camera) {
+            if (GameObject* was = moved_.get()) was->transform().SetLocalPosition(movedFrom_);
+            moved_ = camera;
+            movedFrom_ = camera->transform().localPosition();
+        }
+        if (headingOffset_ != 0.f) offset = AngleAxis(-headingOffset_, {0, 1, 0}) * offset;
+        camera->transform().SetLocalPosition(movedFrom_ + offset);
+    } else if (GameObject* was = moved_.get()) {
+        was->transform().SetLocalPosition(movedFrom_);
+        moved_ = nullptr;
+    }
     if (poseTap_) {
         seen.pose = source_ ? &raw_ : nullptr;
         seen.headingOffset = headingOffset_;

@@ -10,7 +10,9 @@
 // The head pose, when a source is set, turns the head camera each frame before the frame
 // update: the active object tagged "MainCamera" takes the pose as its local rotation, so the
 // rig's own turning (its parent) adds to it. Recenter() makes the current heading straight
-// ahead from the next frame on.
+// ahead from the next frame on. A source that tracks position moves the camera from its place
+// on the rig by the head's offset (turned by the recentring like the pose), and the camera
+// goes back to that place when the source stops tracking.
 #pragma once
 
 #include <functional>
@@ -97,6 +99,8 @@ class XR : public Subsystem {
     glm::quat head_{1.f, 0.f, 0.f, 0.f};
     float headingOffset_ = 0.f;  // degrees taken off the heading by Recenter()
     PoseTap poseTap_;
+    ObjectRef moved_;           // the camera a tracked position moved...
+    glm::vec3 movedFrom_{0.f};  // ...and its place on the rig before that
     uint64_t sourceSets_ = 0, tappedSets_ = 0;
 };
 

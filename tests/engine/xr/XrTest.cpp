@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -93,6 +95,89 @@ TEST_F(Rig, TheHeadPoseTurnsTheCameraUnderTheRig) {
     w.Tick(kFrame);
     EXPECT_NEAR(camera.transform().localEulerAngles().y, 10.f, 1e-3);
     EXPECT_NEAR(camera.transform().localEulerAngles().x, 30.f, 1e-3);
+}
+
+TEST(TrackedHeadPose, AWebXrPoseBecomesTheSameTurnAndPlaceOnTheGameAxes) {
+    // WebXR looks along -z with y up and x right; the game looks along +z. A pose there and
+    // where the game's head then looks and sits.
+    const float s = std::sqrt(0.5f);
+    struct Case {
+        const char* name;
+        float orientation[4];  // x, y, z, w
+        float position[3];
+        glm::vec3 forward, up, place;
+    } cases[] = {
+        {"ahead", {0, 0, 0, 1}, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 0}},
+        // +90 degrees about WebXR's y turns its view from -z to -x: to the left.
+        {"turned left", {0, s, 0, s}, {0, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 0}},
+        // +90 about x tilts the view from -z up to +y.
+        {"looking up", {s, 0, 0, s}, {0, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 0}},
+        // +90 about z (its view axis) rolls the top of the head to the left.
+        {"rolled left", {0, 0, s, s}, {0, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, 0}},
+        // A step forward is toward -z there, toward +z here.
+        {"stepped forward and up",
+         {0, 0, 0, 1},
+         {0.1f, 0.2f, -0.3f},
+         {0, 0, 1},
+         {0, 1, 0},
+         {0.1f, 0.2f, 0.3f}},
+    };
+    World w;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackedHeadPose pose;
+        pose.SetFromWebXr(c.orientation, c.position);
+        const glm::quat q = pose.Read(w);
+        ExpectNear(q * glm::vec3(0, 0, 1), c.forward);
+        ExpectNear(q * glm::vec3(0, 1, 0), c.up);
+        glm::vec3 place(9.f);
+        ASSERT_TRUE(pose.ReadPosition(w, &place));
+        ExpectNear(place, c.place);
+    }
+    TrackedHeadPose turnOnly;
+    turnOnly.SetFromWebXr(cases[1].orientation, nullptr);
+    glm::vec3 untouched(9.f);
+    EXPECT_FALSE(turnOnly.ReadPosition(w, &untouched));
+    ExpectNear(untouched, glm::vec3(9.f));
+}
+
+TEST_F(Rig, ATrackedPositionMovesTheCameraFromItsPlaceOnTheRigAndBack) {
+    camera.transform().SetLocalPosition({0, 1.7f, 0});
+    TrackedHeadPose& pose = xr.UseHeadPose<TrackedHeadPose>();
+    pose.tracksPosition = true;
+    pose.position = {0.2f, -0.1f, 0.3f};
+    w.Tick(kFrame);
+    ExpectNear(camera.transform().localPosition(), {0.2f, 1.6f, 0.3f});
+    pose.position = {0, 0, 0.5f};  // from the rig's place each frame, never added up
+    w.Tick(kFrame);
+    ExpectNear(camera.transform().localPosition(), {0, 1.7f, 0.5f});
+
+    // The recentring turns the heading and the head's offsets alike: a head turned 90 degrees
+    // right, recentred, then stepping along the room's +x steps straight ahead.
+    pose.rotation = Euler(0, 90, 0);
+    w.Tick(kFrame);
+    xr.Recenter();
+    pose.position = {1, 0, 0};
+    w.Tick(kFrame);
+    ExpectNear(camera.transform().localPosition(), {0, 1.7f, 1});
+    ExpectNear(camera.transform().localRotation() * glm::vec3(0, 0, 1), {0, 0, 1});
+
+    pose.tracksPosition = false;  // tracking lost: the camera goes back to its place
+    w.Tick(kFrame);
+    ExpectNear(camera.transform().localPosition(), {0, 1.7f, 0});
+    // A new head camera (a new rig) is moved from its own place; the old one is given back.
+    pose.tracksPosition = true;
+    w.Tick(kFrame);
+    GameObject& other = w.CreateObject("Other Camera", &body.transform());
+    other.transform().SetLocalPosition({0, 1.5f, 0});
+    camera.SetTag("Untagged");
+    other.SetTag("MainCamera");
+    w.Tick(kFrame);
+    ExpectNear(camera.transform().localPosition(), {0, 1.7f, 0});
+    ExpectNear(other.transform().localPosition(), {0, 1.5f, 1});
+    xr.SetHeadPoseSource(nullptr);  // no source: back to its place too
+    w.Tick(kFrame);
+    ExpectNear(other.transform().localPosition(), {0, 1.5f, 0});
 }
 
 TEST_F(Rig, MouseLookStopsShortOfStraightUpAndDown) {
