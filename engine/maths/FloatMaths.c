@@ -4,9 +4,10 @@
  * sinf, cosf, tanf, asinf, acosf, atan2f, hypotf each have their own algorithm), and the game,
  * glm, Bullet and Recast call them every step, so one seed would play another run in each. These
  * definitions take the C library's place in every program that links the engine: each computes
- * in double, where the result is within an ulp of double, and rounds once to float. That is the
- * correctly rounded float but for arguments whose exact result lies within about 2^-29 of an
- * ulp of a rounding boundary, and it is what compilers fold calls with constant arguments to.
+ * in double, where both libraries come within an ulp of double, and rounds once to float. That
+ * is the correctly rounded float, unless the exact result lies within about 2^-29 float ulps of
+ * halfway between two floats, so both sides get the same float even where their doubles differ
+ * in the last bit; and it is the float compilers fold a call with constant arguments to.
  *
  * On the desktop the executable exports them (engine/maths/CMakeLists.txt), so the calls from
  * Debian's shared Bullet and Recast bind here before libm; in the browser the static link finds

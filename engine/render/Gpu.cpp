@@ -20,11 +20,12 @@ const char* kEsHeader =
     "precision highp sampler2DShadow;\n";
 
 // The lit and depth shaders come in two builds: instanced (up to 32 alike meshes a call, each
-// with its model matrix and colour) and skinned (a palette of up to 32 joint matrices a body,
-// each a joint's world matrix times its inverse bind). Skinned builds draw up to 32 alike
-// bodies a call too, each reading its palette from its row of the palette texture (four
-// texels a joint). Either stays within the 256 vertex uniform vectors a GLES 3.0 phone must
-// give.
+// with its model matrix, colour and the lamps that light it) and skinned (a palette of up to 32
+// joint matrices a body, each a joint's world matrix times its inverse bind). Skinned builds draw
+// up to 32 alike bodies a call too, each reading its palette from its row of the palette texture
+// (four texels a joint). The lit build's lamps come from a table of 32 a call, which the instances
+// index. Each stays within the 256 vertex and 224 fragment uniform vectors a GLES 3.0 phone
+// must give.
 const char* kSkinnedDefine = R"(#define SKINNED 1
 uniform highp sampler2D uPalette;  // a row an instance, four texels (columns) a joint
 mat4 Joint(float j) {
@@ -46,6 +47,9 @@ layout(location = 5) in vec4 aWeights;
 uniform mat4 uModel[32];  // one per instance of the draw
 #endif
 uniform vec4 uColor[32];  // and its base colour
+// and the lamps that light it: entries of the call's light table, strongest first, -1 after
+// the last
+uniform ivec4 uLightSet[32];
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vWorld;
@@ -53,8 +57,10 @@ out vec3 vNormal;
 out vec2 vUV;
 out vec4 vShadow;
 flat out vec4 vColor;
+flat out ivec4 vLights;
 void main() {
     vColor = uColor[gl_InstanceID];
+    vLights = uLightSet[gl_InstanceID];
 #ifdef SKINNED
     mat4 model = aWeights.x * Joint(aJoints.x) + aWeights.y * Joint(aJoints.y) +
                  aWeights.z * Joint(aJoints.z) + aWeights.w * Joint(aJoints.w);
@@ -82,12 +88,11 @@ uniform vec3 uEmission;
 uniform vec3 uAmbient;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
-uniform int uPointCount;
-uniform vec3 uPointPos[4];
-uniform vec3 uPointColor[4];
-uniform float uPointRange[4];
-uniform vec3 uSpotDir[4];
-uniform float uSpotCos[4];
+// The call's table of point and spot lights: position and range; colour times intensity and
+// the cosine of a spot's half cone (below -1.5: a point light); a spot's direction.
+uniform vec4 uLightPos[32];
+uniform vec4 uLightColor[32];
+uniform vec3 uLightDir[32];
 uniform vec3 uCamPos;
 uniform int uFog;
 uniform vec3 uFogColor;
@@ -99,6 +104,7 @@ in vec3 vNormal;
 in vec2 vUV;
 in vec4 vShadow;
 flat in vec4 vColor;
+flat in ivec4 vLights;
 out vec4 fragColor;
 
 float Shadow() {
@@ -133,15 +139,16 @@ void main() {
         c = uAmbient * (base.rgb + specular * 2.0);  // metals catch some of their surroundings
         c += Shade(n, v, -uSunDir, uSunColor * Shadow(), diffuse, specular, shininess);
         for (int i = 0; i < 4; ++i) {
-            if (i >= uPointCount) break;
-            vec3 d = uPointPos[i] - vWorld;
+            int k = vLights[i];
+            if (k < 0) break;
+            vec3 d = uLightPos[k].xyz - vWorld;
             float dist = length(d);
             vec3 l = d / max(dist, 1e-4);
-            float att = clamp(1.0 - dist / uPointRange[i], 0.0, 1.0);
+            float att = clamp(1.0 - dist / uLightPos[k].w, 0.0, 1.0);
             att *= att;
-            if (uSpotCos[i] > -1.5)
-                att *= smoothstep(uSpotCos[i], uSpotCos[i] + 0.05, dot(-l, uSpotDir[i]));
-            c += Shade(n, v, l, uPointColor[i] * att, diffuse, specular, shininess);
+            float spotCos = uLightColor[k].w;
+            if (spotCos > -1.5) att *= smoothstep(spotCos, spotCos + 0.05, dot(-l, uLightDir[k]));
+            c += Shade(n, v, l, uLightColor[k].rgb * att, diffuse, specular, shininess);
         }
     }
     c += uEmission * texture(uGlowTex, vUV + uTexOffset).rgb;

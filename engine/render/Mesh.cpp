@@ -174,7 +174,7 @@ uint64_t Mesh::NextId() {
     return next++;
 }
 
-std::shared_ptr<const Mesh> MakeLod(const Mesh& mesh, float keep) {
+std::shared_ptr<Mesh> MakeLod(const Mesh& mesh, float keep, int coarsest) {
     if (mesh.triangleCount() < 300) return nullptr;
     const glm::vec3 extent = mesh.boundsMax - mesh.boundsMin;
     const float longest = std::max({extent.x, extent.y, extent.z, 1e-6f});
@@ -184,7 +184,8 @@ std::shared_ptr<const Mesh> MakeLod(const Mesh& mesh, float keep) {
     for (size_t r = 0; r < mesh.subMeshes.size(); ++r)
         for (uint32_t k = 0; k < mesh.subMeshes[r].indexCount; ++k)
             rangeOf[mesh.indices[mesh.subMeshes[r].firstIndex + k]] = uint32_t(r);
-    for (float cells : {40.f, 32.f, 24.f, 18.f, 14.f, 11.f}) {
+    for (float cells : {40.f, 32.f, 24.f, 18.f, 14.f, 11.f, 9.f, 7.f, 6.f}) {
+        if (cells < float(coarsest)) break;
         const float cell = longest / cells;
         struct Key {
             int x, y, z, facing, joint;
@@ -259,6 +260,16 @@ std::shared_ptr<const Mesh> MakeLod(const Mesh& mesh, float keep) {
         }
     }
     return nullptr;
+}
+
+std::shared_ptr<const Mesh> MakeLods(const Mesh& mesh, int levels) {
+    if (levels < 1) return nullptr;
+    std::shared_ptr<Mesh> lod = MakeLod(mesh);
+    // A copy of a copy is seen from twice as far: its grid may be coarser.
+    for (std::shared_ptr<Mesh> m = lod; m && --levels > 0;
+         m = std::const_pointer_cast<Mesh>(m->lod))
+        m->lod = MakeLod(*m, 0.5f, 6);
+    return lod;
 }
 
 void Mesh::ComputeBounds() {

@@ -43,7 +43,8 @@ struct Mesh {
     uint64_t id = NextId();          // the renderer's cache key; a new id for new contents
     glm::vec3 boundsMin{0.f}, boundsMax{0.f};
     bool skinned = false;  // vertices are placed by a joint palette, not by one model matrix
-    // A coarser copy drawn instead when the mesh is far (see kLodDistance); null when none.
+    // A coarser copy drawn instead when the mesh is far (see kLodDistance); null when none. A
+    // copy may have a coarser copy of its own, for twice the distance.
     std::shared_ptr<const Mesh> lod;
 
     size_t triangleCount() const { return indices.size() / 3; }
@@ -52,14 +53,30 @@ struct Mesh {
 };
 
 // A mesh with a coarser copy is drawn with it beyond this many times its bounding radius
-// (half its bounds' diagonal, scaled): a body 1.8 tall changes at about 15 units.
+// (half its bounds' diagonal, scaled): a body 1.8 tall changes at about 15 units, and to the
+// copy's own coarser copy at about 30.
 inline constexpr float kLodDistance = 15.f;
+
+// The copy of `mesh` drawn at `distance` from the eye for a bounding radius of `radius`: the
+// mesh itself within kLodDistance radii, each coarser copy from twice the distance of the one
+// before; `bias` scales those distances (a lower quality level changes nearer).
+inline const std::shared_ptr<const Mesh>& LodAt(const std::shared_ptr<const Mesh>& mesh,
+                                                float distance, float radius, float bias = 1.f) {
+    const std::shared_ptr<const Mesh>* m = &mesh;
+    for (float reach = kLodDistance * radius * bias; (*m)->lod && distance > reach; reach *= 2)
+        m = &(*m)->lod;
+    return *m;
+}
 
 // A coarser copy of a detailed mesh for far views, made by merging the vertices that fall in
 // one cell of a grid (and face the same way, and follow the same joint), the cells grown until
-// at most `keep` of the triangles remain; null when no grid keeps its shape that well or the
-// mesh is small (under 300 triangles).
-std::shared_ptr<const Mesh> MakeLod(const Mesh& mesh, float keep = 0.5f);
+// at most `keep` of the triangles remain, but never coarser than `coarsest` cells along the
+// mesh's longest side; null when no grid keeps its shape that well or the mesh is small (under
+// 300 triangles).
+std::shared_ptr<Mesh> MakeLod(const Mesh& mesh, float keep = 0.5f, int coarsest = 11);
+// The chain of coarser copies of `mesh` for its `lod`: a copy, then a copy of that copy, as
+// long as each can be made, at most `levels` of them.
+std::shared_ptr<const Mesh> MakeLods(const Mesh& mesh, int levels = 2);
 
 enum class MeshKind { None, Box, Sphere, Capsule, Cylinder, Plane, Quad, Terrain };
 

@@ -389,7 +389,7 @@ struct Reader {
         }
         if (mesh->vertices.empty()) return Fail(why, "mesh \"" + gm.name + "\" has no vertices");
         mesh->ComputeBounds();
-        mesh->lod = MakeLod(*mesh);
+        mesh->lod = MakeLods(*mesh);
         mm->mesh = std::move(mesh);
         return true;
     }

@@ -5,11 +5,15 @@
 namespace engine {
 
 std::vector<QualityLevel> QualitySettings::DefaultLevels() {
-    // name, resolution scale, MSAA, shadows, shadow map, draw distance, lights per object
+    // name, resolution scale, MSAA, shadows, shadow map, draw distance, lights per object,
+    // distance scale of the coarser copies
     return {
-        {"Very Low", 0.5f, 0, false, 512, 150.f, 1}, {"Low", 0.65f, 0, false, 512, 250.f, 2},
-        {"Medium", 0.8f, 0, true, 1024, 400.f, 2},   {"High", 1.f, 2, true, 1024, 600.f, 4},
-        {"Very High", 1.f, 4, true, 2048, 800.f, 4}, {"Ultra", 1.f, 4, true, 2048, 1000.f, 4},
+        {"Very Low", 0.5f, 0, false, 512, 150.f, 1, 0.5f},
+        {"Low", 0.65f, 0, false, 512, 250.f, 2, 0.75f},
+        {"Medium", 0.8f, 0, true, 1024, 400.f, 2, 1.f},
+        {"High", 1.f, 2, true, 1024, 600.f, 4, 1.f},
+        {"Very High", 1.f, 4, true, 2048, 800.f, 4, 1.f},
+        {"Ultra", 1.f, 4, true, 2048, 1000.f, 4, 1.f},
     };
 }
 

@@ -1,8 +1,8 @@
 // Graphics quality levels, chosen in the main menu. Each level changes what a frame costs:
-// the resolution the scene is drawn at, multisampling, the sun's shadows and how far the
-// camera sees. The costly changes are the render targets' (resolution and multisampling):
-// SetQualityLevel(i, false) applies the rest at once and leaves those until a later call
-// that applies them.
+// the resolution the scene is drawn at, multisampling, the sun's shadows, how far the camera
+// sees and how near meshes change to their coarser copies. The costly changes are the render
+// targets' (resolution and multisampling): SetQualityLevel(i, false) applies the rest at once
+// and leaves those until a later call that applies them.
 #pragma once
 
 #include <string>
@@ -20,6 +20,7 @@ struct QualityLevel {
     int shadowResolution = 1024;
     float drawDistance = 1000.f;  // the far plane never reaches beyond this
     int maxPointLights = 4;       // per object
+    float lodBias = 1.f;          // scales the distances at which meshes take coarser copies
 };
 
 class QualitySettings : public Subsystem {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
 #include <string_view>
 #include <tuple>
 
@@ -39,6 +40,10 @@ namespace {
 
 constexpr int kMaxLocalLights = 4;
 constexpr size_t kMaxInstances = 32;  // the lit shader's uModel and uColor arrays
+// The ground is drawn in squares of this many cells a side; a square within this many cells
+// of the eye at full detail, within twice as many at every second vertex, else every fourth.
+constexpr int kTerrainChunkCells = 32;
+constexpr float kTerrainFineCells = 16.f;
 
 // Puts the palettes of one call's skinned instances into the palette texture, a row each:
 // `rows` holds `instances` palettes of `joints` matrices, one after the other.
@@ -100,6 +105,19 @@ struct ItemLights {
     auto Tied() const { return std::tie(count, lights); }
     bool operator==(const ItemLights& o) const { return Tied() == o.Tied(); }
     bool operator<(const ItemLights& o) const { return Tied() < o.Tied(); }
+};
+
+// The point and spot lights one lit call reads, which its instances index; `version` changes
+// whenever an entry is added or the table starts afresh.
+struct LightTable {
+    std::array<Light*, GpuResources::kLightTable> lights{};
+    int count = 0;
+    uint64_t version = 0;
+    int Find(const Light* l) const {
+        for (int i = 0; i < count; ++i)
+            if (lights[size_t(i)] == l) return i;
+        return -1;
+    }
 };
 
 // A local light that reaches an item, and how much of it does.
@@ -181,6 +199,7 @@ struct Renderer::Scratch {
     };
     std::vector<Caster> casters;
     std::vector<ItemLights> lights;
+    LightTable table;
     std::vector<Look> looks;
     std::vector<size_t> order;
     std::vector<BatchVertex> vertices;
@@ -401,7 +420,7 @@ void Renderer::DrawShadows(Frame& f) {
         float rad = glm::length(mesh->boundsMax - mesh->boundsMin) * 0.5f *
                     std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
         if (!lightFrustum.Sees(c, rad)) continue;
-        if (mesh->lod && glm::length(c - f.eyePos[0]) > kLodDistance * rad) mesh = mesh->lod;
+        mesh = LodAt(mesh, glm::length(c - f.eyePos[0]), rad, f.quality.lodBias);
         casters.push_back({std::move(mesh), mf->customMesh == nullptr, model, nullptr, 0});
     }
     for (const Frame::Body& b : f.bodies)
@@ -543,8 +562,7 @@ void Renderer::PoseBodies(Frame& f) {
             const float half = glm::length(mesh.boundsMax - mesh.boundsMin) * 0.5f *
                                std::max({std::abs(sc.x), std::abs(sc.y), std::abs(sc.z)});
             fb.radius = half * 1.5f;
-            if (mesh.lod && glm::length(fb.centre - f.eyePos[0]) > kLodDistance * half)
-                fb.mesh = mesh.lod;
+            fb.mesh = LodAt(fb.mesh, glm::length(fb.centre - f.eyePos[0]), half, f.quality.lodBias);
             f.bodies.push_back(fb);
         }
     }
@@ -577,7 +595,7 @@ void Renderer::DrawMeshes(Frame& f, int eye, bool transparent) {
         if (!frustum.Sees(c, rad)) continue;
         const float distance = glm::length(c - f.eyePos[eye]);
         // Far meshes draw their coarser copy; both eyes choose as the first does.
-        if (mesh->lod && glm::length(c - f.eyePos[0]) > kLodDistance * rad) mesh = mesh->lod;
+        mesh = LodAt(mesh, glm::length(c - f.eyePos[0]), rad, f.quality.lodBias);
         // A sub-mesh a material; the last material serves the sub-meshes beyond the list.
         const size_t ranges = std::max<size_t>(mesh->subMeshes.size(), 1);
         for (size_t i = 0; i < ranges; ++i) {
@@ -673,9 +691,12 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
         for (int i = 0; i < il.count; ++i) il.lights[size_t(i)] = picks[size_t(i)].l;
     }
 
-    // Opaque items that look alike (one mesh, one look, the same lights) are drawn as the
-    // instances of one call: a forest of one kind of tree costs a call per part, not per tree.
-    // Transparent items keep their far-to-near order and are drawn one by one.
+    // Opaque items that look alike (one mesh, one look) are drawn as the instances of one call,
+    // whatever lamps light each: a forest of one kind of tree costs a call per part, not per
+    // tree, and the posts of a fence under different lamps still share theirs. Each instance
+    // names its lights in the call's light table, which holds what the call's instances need
+    // and is sent again only when a call needs one it lacks. Transparent items keep their
+    // far-to-near order and are drawn one by one.
     std::vector<Look>& looks = scratch.looks;
     looks.clear();
     for (const DrawItem& it : items) looks.push_back(LookOf(*it.m));
@@ -686,9 +707,9 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
     auto alike = [&](size_t a, size_t b) {
         const DrawItem &x = items[a], &y = items[b];
         return !x.bones == !y.bones && x.boneCount == y.boneCount && x.mesh->id == y.mesh->id &&
-               x.range == y.range && looks[a] == looks[b] && lights[a] == lights[b];
+               x.range == y.range && looks[a] == looks[b];
     };
-    if (!transparent)
+    if (!transparent)  // the lights last, so neighbours in the order share their table
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
             const DrawItem &x = items[a], &y = items[b];
             if (x.mesh->id != y.mesh->id) return x.mesh->id < y.mesh->id;
@@ -698,23 +719,53 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
             return a < b;  // alike items keep their order (a sort that needs no buffer)
         });
 
+    // The light table as the GPU has it: a light's entry never changes while the table lasts,
+    // so what an earlier call of the table read stays right; a call that needs more room than is
+    // left starts a fresh table. Each lit program holds the version it was last sent.
+    LightTable& table = scratch.table;
+    table.count = 0;
+    ++table.version;
+    uint64_t sent[2] = {0, 0};  // lit, skinned
+    auto missing = [&](const ItemLights& il) {
+        int n = 0;
+        for (int i = 0; i < il.count; ++i) n += table.Find(il.lights[size_t(i)]) < 0;
+        return n;
+    };
+    auto take = [&](const ItemLights& il) {
+        for (int i = 0; i < il.count; ++i)
+            if (table.Find(il.lights[size_t(i)]) < 0) {
+                table.lights[size_t(table.count++)] = il.lights[size_t(i)];
+                ++table.version;
+            }
+    };
+
     std::array<glm::mat4, kMaxInstances> models;
     std::array<glm::vec4, kMaxInstances> colors;
+    std::array<glm::ivec4, kMaxInstances> sets;
     Program* bound = &g.lit;
     bool culledBoth = false;  // culling is off for the two-sided call drawn last
     for (size_t first = 0; first < order.size();) {
+        if (missing(lights[order[first]]) > GpuResources::kLightTable - table.count) {
+            table.count = 0;
+            ++table.version;
+        }
+        take(lights[order[first]]);
         size_t end = first + 1;
         if (!transparent)
             while (end < order.size() && end - first < kMaxInstances &&
-                   alike(order[first], order[end]))
-                ++end;
+                   alike(order[first], order[end]) &&
+                   missing(lights[order[end]]) <= GpuResources::kLightTable - table.count)
+                take(lights[order[end++]]);
         const DrawItem& it = items[order[first]];
         const Look& look = looks[order[first]];
-        const ItemLights& il = lights[order[first]];
         for (size_t k = first; k < end; ++k) {
             models[k - first] = items[order[k]].model;
             const Color& c = looks[order[k]].color;
             colors[k - first] = {c.r, c.g, c.b, c.a};
+            const ItemLights& il = lights[order[k]];
+            glm::ivec4& set = sets[k - first];
+            for (int i = 0; i < 4; ++i)
+                set[i] = i < il.count ? table.Find(il.lights[size_t(i)]) : -1;
         }
         auto instances = GLsizei(end - first);
         first = end;
@@ -735,6 +786,23 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
             glUniformMatrix4fv(p.U("uModel"), instances, GL_FALSE, glm::value_ptr(models[0]));
         }
         glUniform4fv(p.U("uColor"), instances, glm::value_ptr(colors[0]));
+        glUniform4iv(p.U("uLightSet"), instances, glm::value_ptr(sets[0]));
+        if (uint64_t& version = sent[it.bones ? 1 : 0]; version != table.version && table.count) {
+            version = table.version;
+            std::array<glm::vec4, GpuResources::kLightTable> pos, col;
+            std::array<glm::vec3, GpuResources::kLightTable> dir;
+            for (int i = 0; i < table.count; ++i) {
+                const Light& l = *table.lights[size_t(i)];
+                pos[size_t(i)] = glm::vec4(l.transform().position(), std::max(l.range, 0.001f));
+                col[size_t(i)] = glm::vec4(
+                    Rgb(l.color) * l.intensity,
+                    l.type == LightType::Spot ? std::cos(glm::radians(l.spotAngle) * 0.5f) : -2.f);
+                dir[size_t(i)] = glm::normalize(l.transform().forward());
+            }
+            glUniform4fv(p.U("uLightPos"), table.count, glm::value_ptr(pos[0]));
+            glUniform4fv(p.U("uLightColor"), table.count, glm::value_ptr(col[0]));
+            glUniform3fv(p.U("uLightDir"), table.count, glm::value_ptr(dir[0]));
+        }
         glUniform1i(p.U("uLit"), look.lit ? 1 : 0);
         glUniform1f(p.U("uMetallic"), look.metallic);
         glUniform1f(p.U("uGloss"), look.gloss);
@@ -756,26 +824,6 @@ void Renderer::DrawItems(Frame& f, int eye, const std::vector<DrawItem>& items, 
                 glDisable(GL_CULL_FACE);
             else
                 glEnable(GL_CULL_FACE);
-        }
-
-        glm::vec3 pos[kMaxLocalLights], col[kMaxLocalLights], dir[kMaxLocalLights];
-        float range[kMaxLocalLights], cosCone[kMaxLocalLights];
-        for (int i = 0; i < il.count; ++i) {
-            Light& l = *il.lights[size_t(i)];
-            pos[i] = l.transform().position();
-            col[i] = Rgb(l.color) * l.intensity;
-            dir[i] = glm::normalize(l.transform().forward());
-            range[i] = std::max(l.range, 0.001f);
-            cosCone[i] =
-                l.type == LightType::Spot ? std::cos(glm::radians(l.spotAngle) * 0.5f) : -2.f;
-        }
-        glUniform1i(p.U("uPointCount"), il.count);
-        if (il.count > 0) {
-            glUniform3fv(p.U("uPointPos"), il.count, glm::value_ptr(pos[0]));
-            glUniform3fv(p.U("uPointColor"), il.count, glm::value_ptr(col[0]));
-            glUniform3fv(p.U("uSpotDir"), il.count, glm::value_ptr(dir[0]));
-            glUniform1fv(p.U("uPointRange"), il.count, range);
-            glUniform1fv(p.U("uSpotCos"), il.count, cosCone);
         }
         const auto& gm = g.Upload(it.mesh, it.primitive);
         GLsizei count = it.range ? GLsizei(it.range->indexCount) : gm.indexCount;
@@ -819,7 +867,7 @@ void Renderer::WarmUp(Frame& f) {
     std::vector<uint64_t> cast;
     auto add = [&](std::shared_ptr<const Mesh> mesh, bool primitive, const Material* const* mats,
                    size_t matCount, int joints) {
-        for (int level = 0; level < 2 && mesh; ++level, mesh = mesh->lod) {
+        for (; mesh; mesh = mesh->lod) {  // and each of its coarser copies
             if (mesh->indices.empty()) continue;
             if (std::find(cast.begin(), cast.end(), mesh->id) == cast.end()) {
                 cast.push_back(mesh->id);
@@ -910,37 +958,124 @@ void Renderer::WarmUp(Frame& f) {
 }
 
 // The ground in square chunks, so the frustum keeps only the ones in view; normals from the
-// neighbouring heights. Rebuilt when the terrain's heights or size change.
+// neighbouring heights. Rebuilt when the terrain's heights or size change. A chunk far from
+// the eye is drawn at a coarser detail, every second or fourth vertex of the grid: see
+// TerrainMesh.
 void Renderer::BuildTerrainChunks(const Terrain& t) {
     terrainChunks_.clear();
+    terrainChunksAcross_ = 0;
     int n = t.resolution();
     if (n < 2) return;
-    constexpr int kCells = 32;
-    for (int cj = 0; cj < n - 1; cj += kCells)
-        for (int ci = 0; ci < n - 1; ci += kCells) {
-            auto mesh = std::make_shared<Mesh>();
-            int i1 = std::min(ci + kCells, n - 1), j1 = std::min(cj + kCells, n - 1);
-            for (int j = cj; j <= j1; ++j)
-                for (int i = ci; i <= i1; ++i) {
+    for (int cj = 0; cj < n - 1; cj += kTerrainChunkCells) {
+        for (int ci = 0; ci < n - 1; ci += kTerrainChunkCells) {
+            TerrainChunk chunk;
+            chunk.i0 = ci;
+            chunk.j0 = cj;
+            chunk.i1 = std::min(ci + kTerrainChunkCells, n - 1);
+            chunk.j1 = std::min(cj + kTerrainChunkCells, n - 1);
+            chunk.boundsMin = glm::vec3(std::numeric_limits<float>::max());
+            chunk.boundsMax = glm::vec3(-std::numeric_limits<float>::max());
+            for (int j = cj; j <= chunk.j1; ++j)
+                for (int i = ci; i <= chunk.i1; ++i) {
                     glm::vec3 p = t.VertexPosition(i, j);
-                    glm::vec3 dx = t.VertexPosition(std::min(i + 1, n - 1), j) -
-                                   t.VertexPosition(std::max(i - 1, 0), j);
-                    glm::vec3 dz = t.VertexPosition(i, std::min(j + 1, n - 1)) -
-                                   t.VertexPosition(i, std::max(j - 1, 0));
-                    glm::vec3 normal = glm::normalize(glm::cross(dz, dx));
-                    mesh->vertices.push_back({p, normal, {p.x * 0.1f, p.z * 0.1f}});
+                    chunk.boundsMin = glm::min(chunk.boundsMin, p);
+                    chunk.boundsMax = glm::max(chunk.boundsMax, p);
                 }
-            uint32_t row = uint32_t(i1 - ci + 1);
-            for (int j = 0; j < j1 - cj; ++j)
-                for (int i = 0; i < i1 - ci; ++i) {
-                    uint32_t a = uint32_t(j) * row + uint32_t(i);
-                    // Counter-clockwise about +Y, as every mesh of the game is wound.
-                    mesh->indices.insert(mesh->indices.end(),
-                                         {a, a + row, a + row + 1, a, a + row + 1, a + 1});
-                }
-            mesh->ComputeBounds();
-            terrainChunks_.push_back(std::move(mesh));
+            terrainChunks_.push_back(std::move(chunk));
         }
+        if (cj == 0) terrainChunksAcross_ = int(terrainChunks_.size());
+    }
+}
+
+// A chunk's mesh at one detail: every `step`-th vertex of the grid (and its last row and
+// column). Where a neighbour is drawn coarser, the shared edge's vertices between the
+// neighbour's lie on the neighbour's straight edge (`neighbourSteps`: -z, +x, +z, -x), so the
+// two meet without a crack. Made on first use and kept while the terrain stays.
+std::shared_ptr<const Mesh> Renderer::TerrainMesh(const Terrain& t, TerrainChunk& chunk, int step,
+                                                  const int neighbourSteps[4]) {
+    uint32_t key = uint32_t(step);
+    for (int k = 0; k < 4; ++k) key = key * 8 + uint32_t(neighbourSteps[k]);
+    for (auto& [have, mesh] : chunk.meshes)
+        if (have == key) return mesh;
+    const int n = t.resolution();
+    auto positions = [](int first, int last, int every) {
+        std::vector<int> out;
+        for (int v = first; v < last; v += every) out.push_back(v);
+        out.push_back(last);
+        return out;
+    };
+    const std::vector<int> is = positions(chunk.i0, chunk.i1, step);
+    const std::vector<int> js = positions(chunk.j0, chunk.j1, step);
+    // The height of an edge vertex as the edge `every` vertices apart draws it there.
+    auto along = [&](int fixed, int v, int first, int last, int every, bool alongX) {
+        auto at = [&](int u) {
+            return alongX ? t.VertexPosition(u, fixed) : t.VertexPosition(fixed, u);
+        };
+        const int below = first + (v - first) / every * every;
+        if (below == v) return at(v).y;
+        const int above = std::min(below + every, last);
+        const float w = float(v - below) / float(above - below);
+        return at(below).y * (1.f - w) + at(above).y * w;
+    };
+    auto mesh = std::make_shared<Mesh>();
+    for (int j : js)
+        for (int i : is) {
+            glm::vec3 p = t.VertexPosition(i, j);
+            const int south = std::max(neighbourSteps[0], step),
+                      east = std::max(neighbourSteps[1], step),
+                      north = std::max(neighbourSteps[2], step),
+                      west = std::max(neighbourSteps[3], step);
+            if (j == chunk.j0 && south > step)
+                p.y = along(j, i, chunk.i0, chunk.i1, south, true);
+            else if (j == chunk.j1 && north > step)
+                p.y = along(j, i, chunk.i0, chunk.i1, north, true);
+            else if (i == chunk.i0 && west > step)
+                p.y = along(i, j, chunk.j0, chunk.j1, west, false);
+            else if (i == chunk.i1 && east > step)
+                p.y = along(i, j, chunk.j0, chunk.j1, east, false);
+            glm::vec3 dx = t.VertexPosition(std::min(i + 1, n - 1), j) -
+                           t.VertexPosition(std::max(i - 1, 0), j);
+            glm::vec3 dz = t.VertexPosition(i, std::min(j + 1, n - 1)) -
+                           t.VertexPosition(i, std::max(j - 1, 0));
+            glm::vec3 normal = glm::normalize(glm::cross(dz, dx));
+            mesh->vertices.push_back({p, normal, {p.x * 0.1f, p.z * 0.1f}});
+        }
+    const auto row = uint32_t(is.size());
+    for (uint32_t j = 0; j + 1 < uint32_t(js.size()); ++j)
+        for (uint32_t i = 0; i + 1 < row; ++i) {
+            uint32_t a = j * row + i;
+            // Counter-clockwise about +Y, as every mesh of the game is wound.
+            mesh->indices.insert(mesh->indices.end(),
+                                 {a, a + row, a + row + 1, a, a + row + 1, a + 1});
+        }
+    // Where a neighbour is drawn at another detail the two edges hold the same line, but the
+    // finer one's vertices between the coarser's meet it only as far as rounding goes: a
+    // narrow skirt, one cell deep and seen from either side, hangs below the edge and covers
+    // any pinhole the rasterizer leaves there.
+    const auto columns = uint32_t(js.size());
+    const float depth = t.resolution() > 1 ? t.size().x / float(t.resolution() - 1) : 1.f;
+    auto skirt = [&](auto vertexAt, uint32_t count) {
+        const auto top = uint32_t(mesh->vertices.size());
+        for (uint32_t k = 0; k < count; ++k) {
+            MeshVertex v = mesh->vertices[vertexAt(k)];
+            mesh->vertices.push_back(v);
+            v.position.y -= depth;
+            mesh->vertices.push_back(v);
+        }
+        for (uint32_t k = 0; k + 1 < count; ++k) {
+            const uint32_t a = top + 2 * k, b = a + 2;
+            mesh->indices.insert(mesh->indices.end(),
+                                 {a, a + 1, b + 1, a, b + 1, b, a, b + 1, a + 1, a, b, b + 1});
+        }
+    };
+    auto differs = [&](int k) { return neighbourSteps[k] > 0 && neighbourSteps[k] != step; };
+    if (differs(0)) skirt([&](uint32_t k) { return k; }, row);
+    if (differs(1)) skirt([&](uint32_t k) { return k * row + row - 1; }, columns);
+    if (differs(2)) skirt([&](uint32_t k) { return (columns - 1) * row + k; }, row);
+    if (differs(3)) skirt([&](uint32_t k) { return k * row; }, columns);
+    mesh->ComputeBounds();
+    chunk.meshes.emplace_back(key, mesh);
+    return mesh;
 }
 
 void Renderer::DrawTerrain(Frame& f, int eye) {
@@ -955,15 +1090,35 @@ void Renderer::DrawTerrain(Frame& f, int eye) {
     const Material* m = &kGround;
     if (auto* r = t->GetComponent<MeshRenderer>(); r && r->sharedMaterial())
         m = r->sharedMaterial().get();
+    // The detail of each chunk from how far its square lies from the first eye across the
+    // ground, counted in the grid's cells, so both eyes draw the same meshes.
+    const int across = terrainChunksAcross_;
+    const int rows = across ? int(terrainChunks_.size()) / across : 0;
+    const float cell = t->resolution() > 1 ? t->size().x / float(t->resolution() - 1) : 1.f;
+    auto detail = [&](int ci, int cj) {
+        if (ci < 0 || cj < 0 || ci >= across || cj >= rows) return 0;
+        const TerrainChunk& c = terrainChunks_[size_t(cj * across + ci)];
+        const glm::vec2 eyeXz(f.eyePos[0].x, f.eyePos[0].z);
+        const glm::vec2 nearest = glm::clamp(eyeXz, glm::vec2(c.boundsMin.x, c.boundsMin.z),
+                                             glm::vec2(c.boundsMax.x, c.boundsMax.z));
+        const float cells = glm::length(eyeXz - nearest) / cell;
+        return cells < kTerrainFineCells ? 1 : cells < 2 * kTerrainFineCells ? 2 : 4;
+    };
     Frustum frustum(f.viewProj[eye]);
     std::vector<DrawItem>& items = scratch_->items;
     items.clear();
-    for (auto& chunk : terrainChunks_) {
-        glm::vec3 c = (chunk->boundsMin + chunk->boundsMax) * 0.5f;
-        float rad = glm::length(chunk->boundsMax - chunk->boundsMin) * 0.5f;
-        if (!frustum.Sees(c, rad) || glm::length(c - f.eyePos[eye]) - rad > f.farPlane) continue;
-        items.push_back({m, chunk, false, glm::mat4(1.f), c, rad, 0});
-    }
+    for (int cj = 0; cj < rows; ++cj)
+        for (int ci = 0; ci < across; ++ci) {
+            TerrainChunk& chunk = terrainChunks_[size_t(cj * across + ci)];
+            glm::vec3 c = (chunk.boundsMin + chunk.boundsMax) * 0.5f;
+            float rad = glm::length(chunk.boundsMax - chunk.boundsMin) * 0.5f;
+            if (!frustum.Sees(c, rad) || glm::length(c - f.eyePos[eye]) - rad > f.farPlane)
+                continue;
+            const int neighbours[4] = {detail(ci, cj - 1), detail(ci + 1, cj), detail(ci, cj + 1),
+                                       detail(ci - 1, cj)};
+            items.push_back({m, TerrainMesh(*t, chunk, detail(ci, cj), neighbours), false,
+                             glm::mat4(1.f), c, rad, 0});
+        }
     DrawItems(f, eye, items, false);
 }
 

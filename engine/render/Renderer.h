@@ -6,7 +6,8 @@
 // layer's flag), each half of the screen shows one eye, two cameras an eye distance apart,
 // then the lens-distortion pass of the device's viewer. In stereo the screen canvases float
 // head-locked at a comfortable depth in each eye. Quality levels set the resolution the
-// scene is drawn at, multisampling, the sun's shadows and the draw distance.
+// scene is drawn at, multisampling, the sun's shadows, the draw distance and how near meshes
+// take their coarser copies.
 //
 // A headset that brings its own views (a browser's XR session: its poses, its projections, its
 // framebuffer) is drawn through RenderViews instead: each view of the head camera, as the
@@ -130,10 +131,20 @@ class Renderer : public Subsystem {
     FrameStats stats_;
     std::string lastError_;
     int64_t frames_ = 0;
-    bool warmPending_ = false;       // a scene came that has not been drawn once all through yet
+    bool warmPending_ = false;  // a scene came that has not been drawn once all through yet
+    // A square of the ground: its vertex range, its bounds and the meshes made of it so far,
+    // one for each detail it was drawn at with the details of its neighbours.
+    struct TerrainChunk {
+        int i0 = 0, j0 = 0, i1 = 0, j1 = 0;
+        glm::vec3 boundsMin{0.f}, boundsMax{0.f};
+        std::vector<std::pair<uint32_t, std::shared_ptr<const Mesh>>> meshes;
+    };
+    std::shared_ptr<const Mesh> TerrainMesh(const Terrain& t, TerrainChunk& chunk, int step,
+                                            const int neighbourSteps[4]);
     ComponentRef<Terrain> terrain_;  // the ground the chunks were built from
     uint32_t terrainVersion_ = 0;
-    std::vector<std::shared_ptr<Mesh>> terrainChunks_;
+    int terrainChunksAcross_ = 0;
+    std::vector<TerrainChunk> terrainChunks_;
     std::unique_ptr<Scratch> scratch_;
     std::unique_ptr<render_detail::CanvasPass> canvases_;  // the user interface's pass
 };

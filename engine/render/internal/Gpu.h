@@ -92,6 +92,8 @@ struct GpuResources {
     // texels (a matrix's columns).
     static constexpr int kPaletteWidth = kMaxSkinJoints * 4, kPaletteRows = 32;
     GLuint palette = 0;
+    // The point and spot lights one lit call can read (its instances pick up to four each).
+    static constexpr int kLightTable = 32;
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::unordered_map<std::string, GpuTexture> textures;
     Font font;

@@ -188,6 +188,38 @@ TEST(AnimationLayers, AMixingTransformLimitsTheHigherLayerToItsBones) {
     }
 }
 
+// States of one layer add into a bone in the order they were added to the component, whatever
+// a sort does with the equal keys of a big pose: here two offsets that cancel come first, so
+// the small third one keeps its share (added in another order, it would be lost in the sum).
+TEST(AnimationPose, StatesOfALayerAddInTheirOwnOrder) {
+    World world;
+    GameObject& root = world.CreateObject("Body");
+    std::vector<Transform*> bones;
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "Bone" + std::to_string(i);
+        bones.push_back(&world.CreateObject(name, &root.transform()).transform());
+        names.push_back(name);
+    }
+    Animation& anim = root.AddComponent<Animation>();
+    auto hold = [&](const char* clip, float x) {
+        nlohmann::json bonesJson = nlohmann::json::object();
+        for (const std::string& n : names) bonesJson[n] = {{"position", {{0, x, 0, 0}}}};
+        nlohmann::json j = {
+            {"name", clip}, {"length", 1}, {"wrapMode", "Loop"}, {"bones", bonesJson}};
+        anim.AddClip(ClipFrom(j.dump().c_str()));
+    };
+    hold("Far", 3e8f);
+    hold("Back", -3e8f);
+    hold("Near", 3.f);
+    anim.Play("Far");
+    anim.Blend("Back", 1, 0);
+    anim.Blend("Near", 1, 0);
+    world.Tick(kFrame);
+    for (Transform* bone : bones)
+        EXPECT_NEAR(bone->localPosition().x, 1.f, 1e-5f) << bone->gameObject().name();
+}
+
 TEST(AnimationPose, SamplePoseBlendsRotationsWithoutWritingThem) {
     Body body;
     body.Add(ClipFrom(R"({"name": "Turn", "length": 1, "wrapMode": "Loop",

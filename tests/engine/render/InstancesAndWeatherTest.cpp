@@ -10,6 +10,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/terrain/Terrain.h"
 
 namespace engine::testing {
 namespace {
@@ -70,6 +71,100 @@ TEST_F(WeatherPixels, AlikeMeshesShareOneCallAndEachIsStillDrawn) {
     EXPECT_EQ(renderer->stats().drawCalls[0], 2);
     EXPECT_TRUE(Near(At(mid.x, mid.y), {0, 0, 255, 255}));
     EXPECT_TRUE(Near(At(right.x, right.y), {255, 0, 0, 255}));
+}
+
+// A row of white lit boxes, each under lamps of its own colour (points and spots, too short to
+// reach a neighbour): the boxes share calls however many lamps light them, and each shows
+// exactly what it shows when drawn alone under its own lamps.
+TEST_F(WeatherPixels, BoxesUnderDifferentLampsShareACallAndEachIsLitByItsOwn) {
+    const Color kTints[] = {{1, 0.2f, 0.2f, 1}, {0.2f, 1, 0.2f, 1}, {0.3f, 0.3f, 1, 1},
+                            {1, 1, 0.2f, 1},    {0.2f, 1, 1, 1},    {1, 0.2f, 1, 1}};
+    auto at = [](int i) { return glm::vec3(float(i) * 1.5f - 6.75f, 0, 8); };
+    // Box i and its lamps; `lamps` of them, alternately points and spots aimed at the box, of
+    // the box's tint and each of its own strength.
+    auto build = [&](int i, int lamps) {
+        Box(at(i), {1, 1, 1, 1}, glm::vec3(0.5f), ShaderKind::Lit);
+        for (int k = 0; k < lamps; ++k) {
+            GameObject& o = world->CreateObject("Lamp");
+            o.transform().SetPosition(at(i) + glm::vec3(0.1f * float(k) - 0.15f, 0, -0.6f));
+            auto& l = o.AddComponent<Light>();
+            l.type = k % 2 ? LightType::Spot : LightType::Point;
+            l.spotAngle = 60;
+            l.range = 0.9f;
+            l.intensity = (2.f + 0.4f * float(k)) / float(lamps);
+            l.color = kTints[i % 6];
+        }
+    };
+    struct Case {
+        int boxes, lamps, calls;
+    };
+    // 4 lamps a box fill the call's table of 32 at the ninth box, which starts a second call.
+    for (Case c : {Case{3, 1, 1}, Case{8, 4, 1}, Case{10, 4, 2}, Case{10, 0, 1}}) {
+        SCOPED_TRACE(::testing::Message() << c.boxes << " boxes, " << c.lamps << " lamps each");
+        std::vector<Rgba> alone;
+        for (int i = 0; i < c.boxes; ++i) {
+            world = std::make_unique<World>(7);
+            SetUpWorld();
+            renderer->showReticle = false;
+            build(i, c.lamps);
+            Frame();
+            glm::ivec2 px = PixelOf(at(i));
+            alone.push_back(At(px.x, px.y));
+        }
+        world = std::make_unique<World>(7);
+        SetUpWorld();
+        renderer->showReticle = false;
+        for (int i = 0; i < c.boxes; ++i) build(i, c.lamps);
+        Frame();
+        EXPECT_EQ(renderer->stats().drawCalls[0], c.calls);
+        for (int i = 0; i < c.boxes; ++i) {
+            glm::ivec2 px = PixelOf(at(i));
+            EXPECT_TRUE(Near(At(px.x, px.y), alone[size_t(i)], 1))
+                << "box " << i << ": " << At(px.x, px.y) << " drawn alone " << alone[size_t(i)];
+        }
+        if (c.lamps > 0) {  // and the lamps are what lights them
+            glm::ivec2 first = PixelOf(at(0)), second = PixelOf(at(1));
+            EXPECT_FALSE(Near(At(first.x, first.y), At(second.x, second.y), 30))
+                << At(first.x, first.y) << At(second.x, second.y);
+        }
+    }
+}
+
+// Rough ground, 320 units square in cells of 2.5 with bumps of up to 6, over a blue floor far
+// below it, seen from above at views that take in only the ground: the squares far off are
+// drawn coarser, and where a square meets a coarser one no crack shows the floor beneath.
+TEST_F(WeatherPixels, FarGroundIsCoarserAndMeetsTheNearGroundWithoutCracks) {
+    renderer->showReticle = false;
+    world->Service<QualitySettings>().SetQualityLevel(5);
+    GameObject& ground = world->CreateObject("Terrain");
+    auto& terrain = ground.AddComponent<Terrain>();
+    constexpr int kVertices = 129;
+    std::vector<float> heights;
+    uint32_t seed = 12345;
+    for (int k = 0; k < kVertices * kVertices; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        heights.push_back(0.5f + 0.3f * float(seed >> 8) / float(1u << 24));
+    }
+    terrain.SetHeights(kVertices, heights);
+    terrain.SetSize({320, 20, 320});
+    ground.AddComponent<MeshRenderer>().materials = {
+        std::make_shared<Material>(ShaderKind::Unlit, Color{0, 1, 0, 1})};
+    Box({160, -50, 160}, {0, 0, 1, 1}, {2000, 1, 2000});
+    struct Case {
+        glm::vec3 at, angles;
+    };
+    for (Case c : {Case{{160, 60, 1}, {50, 0, 0}}, Case{{120, 60, 20}, {50, 20, 0}},
+                   Case{{160, 60, 100}, {50, 0, 0}}, Case{{80, 50, 160}, {50, 90, 0}}}) {
+        SCOPED_TRACE(::testing::Message() << "from " << c.at.x << ", " << c.at.z);
+        camera->transform().SetPosition(c.at);
+        camera->transform().SetEulerAngles(c.angles);
+        Frame();
+        EXPECT_LT(renderer->stats().triangles[0], 10 * 2048) << "the far squares are coarser";
+        int cracks = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) cracks += !Near(At(x, y), {0, 255, 0, 255});
+        EXPECT_EQ(cracks, 0);
+    }
 }
 
 TEST_F(WeatherPixels, StretchedParticlesAreStreaksAlongTheirMotion) {

@@ -510,20 +510,34 @@ TEST_F(ModelPixels, TheShippedZombieWalksOnItsClip) {
     EXPECT_EQ(renderer->stats().drawCalls[0], 1);  // the whole body in one call
 }
 
-TEST_F(ModelPixels, AFarDetailedMeshDrawsItsCoarserCopy) {
+TEST_F(ModelPixels, AFarDetailedMeshDrawsItsCoarserCopies) {
     Ambient();
     auto dense = std::make_shared<Mesh>(*MakeCapsuleMesh(48, 24));
-    dense->lod = MakeLod(*dense);
+    dense->lod = MakeLods(*dense);
     ASSERT_TRUE(dense->lod);
+    ASSERT_TRUE(dense->lod->lod) << "a copy of the copy for twice the distance";
+    EXPECT_LE(dense->lod->lod->triangleCount(), dense->lod->triangleCount() / 2);
+    EXPECT_EQ(dense->lod->lod->boundsMax, dense->boundsMax);
     GameObject& post = Box({0, 0, 3}, {1, 1, 1, 1});
     post.GetComponent<MeshFilter>()->customMesh = dense;
-    Frame();
-    EXPECT_EQ(renderer->stats().triangles[0], int64_t(dense->triangleCount()));
-    // Radius 1 (the capsule's half diagonal is about 1.06): beyond 15 units the copy.
-    post.transform().SetPosition({0, 0, 20});
-    Frame();
-    EXPECT_EQ(renderer->stats().triangles[0], int64_t(dense->lod->triangleCount()));
-    EXPECT_GT(Count(0, kWidth, 0, kHeight, [](Rgba p) { return p.r > 128; }), 10);
+    // Radius about 1.06 (the capsule's half diagonal): the copy beyond 16 units, its own copy
+    // beyond 32; a lower quality's bias brings both nearer.
+    struct Case {
+        float distance, bias;
+        const Mesh* drawn;
+    };
+    for (Case c : {Case{3, 1, dense.get()}, Case{20, 1, dense->lod.get()},
+                   Case{40, 1, dense->lod->lod.get()}, Case{12, 0.5f, dense->lod.get()},
+                   Case{20, 0.5f, dense->lod->lod.get()}}) {
+        SCOPED_TRACE(::testing::Message() << c.distance << " units, bias " << c.bias);
+        QualityLevel level = QualitySettings::DefaultLevels().back();
+        level.lodBias = c.bias;
+        world->Service<QualitySettings>().SetLevels({level});
+        post.transform().SetPosition({0, 0, c.distance});
+        Frame();
+        EXPECT_EQ(renderer->stats().triangles[0], int64_t(c.drawn->triangleCount()));
+        EXPECT_GT(Count(0, kWidth, 0, kHeight, [](Rgba p) { return p.r > 128; }), 4);
+    }
 }
 
 TEST_F(ModelPixels, RepeatedPropsOfAModelShareTheirCalls) {
