@@ -112,6 +112,9 @@ class World {
     template <class T>
     std::vector<T*> FindObjectsOfType() const;
     size_t objectCount() const { return live_; }
+    // Every object made since the world began, the destroyed ones too: with objectCount(), a
+    // frame that made one object and destroyed another shows that something came and went.
+    uint64_t objectsMade() const { return nextId_ - 1; }
 
     // Destroy at the end of this frame, or `delay` seconds later; children go with it.
     void Destroy(GameObject& object, float delay = 0);

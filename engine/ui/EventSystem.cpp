@@ -44,14 +44,31 @@ bool HitWorldRect(const GameObject& o, const PointerRay& ray, float* distance, g
     return true;
 }
 
-// The components of `o` that implement H and are enabled on an active object.
+// The components of `o` that implement H and are enabled on an active object, held by
+// reference (a handler may add or remove components): the first few in place, so that calling
+// an object's handlers takes no memory, the rest (seldom any) in a list.
 template <class H>
-std::vector<AnyComponentRef> HandlersOn(const GameObject& o) {
-    std::vector<AnyComponentRef> out;
-    for (auto& c : o.components())
-        if (dynamic_cast<H*>(c.get()) && c->isActiveAndEnabled()) out.emplace_back(c.get());
-    return out;
-}
+struct HandlersOn {
+    static constexpr size_t kInPlace = 8;
+    AnyComponentRef first[kInPlace];
+    size_t count = 0;
+    std::vector<AnyComponentRef> more;
+
+    explicit HandlersOn(const GameObject& o) {
+        for (auto& c : o.components()) {
+            if (!dynamic_cast<H*>(c.get()) || !c->isActiveAndEnabled()) continue;
+            if (count < kInPlace)
+                first[count++] = c.get();
+            else
+                more.emplace_back(c.get());
+        }
+    }
+    template <class F>
+    void ForEach(F f) const {
+        for (size_t i = 0; i < count; ++i) f(first[i]);
+        for (const AnyComponentRef& ref : more) f(ref);
+    }
+};
 
 template <class H>
 bool HasHandler(const GameObject& o) {
@@ -70,12 +87,13 @@ GameObject* NearestHandler(GameObject& element) {
 // Calls `call` on each handler of `o`; a scene fault in one is logged and the next still runs.
 template <class H, class F>
 void Dispatch(World& world, GameObject& o, const char* callback, F call) {
-    for (const AnyComponentRef& ref : HandlersOn<H>(o)) {
+    const HandlersOn<H> handlers(o);
+    handlers.ForEach([&](const AnyComponentRef& ref) {
         Component* c = ref.get();
-        if (!c || !c->isActiveAndEnabled()) continue;
+        if (!c || !c->isActiveAndEnabled()) return;
         H* h = dynamic_cast<H*>(c);
         world.Guard(*c, callback, [&] { call(*h); });
-    }
+    });
 }
 
 }  // namespace
@@ -250,8 +268,20 @@ void EventSystem::SetPointerTarget(int pointer, GameObject* target) {
     for (Transform* t = target ? &target->transform() : nullptr; t; t = t->parent())
         chain.push_back(&t->gameObject());
     // Handlers may destroy objects (and move pointers again): the ones to call are held by
-    // reference in lists of this call's own, which a pointer resting where it was leaves empty.
-    std::vector<ObjectRef> leftRefs, enteredRefs;
+    // reference in lists of this move's own, which a pointer resting where it was leaves empty.
+    if (movesUnderWay_ == moves_.size()) moves_.emplace_back();
+    Move& move = moves_[movesUnderWay_++];
+    struct Done {
+        Move& move;
+        size_t& underWay;
+        ~Done() {
+            move.left.clear();
+            move.entered.clear();
+            --underWay;
+        }
+    } done{move, movesUnderWay_};
+    std::vector<ObjectRef>& leftRefs = move.left;
+    std::vector<ObjectRef>& enteredRefs = move.entered;
     for (const ObjectRef& ref : p.hovered)
         if (GameObject* o = ref.get(); o && std::find(chain.begin(), chain.end(), o) == chain.end())
             leftRefs.emplace_back(o);

@@ -15,6 +15,7 @@
 // destroyed gets its pointer exit then, before it goes.
 #pragma once
 
+#include <deque>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
@@ -119,6 +120,14 @@ class EventSystem : public Subsystem {
     };
     std::vector<CanvasHit> canvasHits_;  // the last world cast's, in enabling order
     std::vector<GameObject*> chain_;     // a pointer's new target and its ancestors
+    // The objects one move leaves and enters, one pair for each move under way (a handler may
+    // move a pointer again inside a move), kept with their room from move to move: a gaze that
+    // goes from zombie to zombie takes no memory once it has met hierarchies that deep.
+    struct Move {
+        std::vector<ObjectRef> left, entered;
+    };
+    std::deque<Move> moves_;  // a deque, so a nested move's new pair leaves the outer ones put
+    size_t movesUnderWay_ = 0;
 };
 
 }  // namespace engine

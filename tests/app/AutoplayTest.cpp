@@ -226,7 +226,8 @@ Kind Classify(engine::Rgba p) {
     return Kind::Other;
 }
 
-// True when a live plain zombie (red shirt) stands within 15 units of the head camera.
+// True when a live plain zombie (red shirt) stands within 30 units of the head camera (big
+// enough in the view to count its pixels).
 bool NearRedZombie(Game& level) {
     engine::GameObject* camera = &level.Rig()->transform().Find("Main Camera")->gameObject();
     std::vector<engine::GameObject*> enemies;
@@ -237,7 +238,7 @@ bool NearRedZombie(Game& level) {
         if (!zombie || zombie->Dead || !body || !body->model ||
             body->model->path != "models/zombie.glb")
             continue;
-        if (glm::distance(o->transform().position(), camera->transform().position()) < 15)
+        if (glm::distance(o->transform().position(), camera->transform().position()) < 30)
             return true;
     }
     return false;

@@ -35,11 +35,14 @@ TEST(SteadyFrame, OfTheShippedLevelAtItsPeakAllocatesNothing) {
     auto frame = [&] {
         bot.BeforeFrame(world);
         const size_t objects = world.objectCount(), lines = world.log().lines().size();
+        const uint64_t made = world.objectsMade();
         const long before = AllocationCount();
         world.Tick(kFrame);
         const long allocations = AllocationCount() - before;
         const bool logged = world.log().lines().size() != lines;
-        quietFrames = objects == world.objectCount() ? quietFrames + 1 : 0;
+        // One made and another destroyed in the same tick leave the count as it was.
+        const bool cameOrWent = made != world.objectsMade() || objects != world.objectCount();
+        quietFrames = cameOrWent ? 0 : quietFrames + 1;
         bot.AfterFrame(world);
         return std::pair(quietFrames > 30 && !logged, allocations);
     };
