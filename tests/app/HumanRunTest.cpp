@@ -1,7 +1,7 @@
 // The human-like bot plays a whole run on each rig from the menu: it picks the menu's middle
-// walking speed, reaches the level, fights, and the run ends (won, or down and back through the
-// game-over panel) in the menu with no scene fault; the same seed plays the same run again line
-// for line. Whether it wins is the level's content's to decide, not asked here.
+// walking speed, reaches the level, fights, is hurt on the way and wins, and the run ends back in
+// the menu with no scene fault; the same seed plays the same run again line for line. The level's
+// content is tuned so that a player like this wins it: this run says when it no longer does.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -43,10 +43,11 @@ TEST_P(HumanRun, FromTheMenuIntoTheLevelToAnEndAndTheSameSeedPlaysItAgain) {
     EXPECT_GT(r.closedAt, r.levelAt);
     EXPECT_GT(r.releasedAt, r.closedAt);
     EXPECT_GT(r.kills, 5);
-    EXPECT_LE(r.lowest, game::PlayerHealth::kStartHealth);
+    EXPECT_LT(r.lowest, game::PlayerHealth::kStartHealth) << "never hurt: " << first.out;
     EXPECT_LE(r.lowest, r.health);
-    // It ends, one way or the other, back in the menu.
-    EXPECT_TRUE(r.won || r.down) << first.out;
+    // It wins, and ends back in the menu.
+    EXPECT_TRUE(r.won) << first.out;
+    EXPECT_FALSE(r.down) << first.out;
     EXPECT_EQ(r.scene, "start");
 
     EXPECT_EQ(first.out, second.out);
