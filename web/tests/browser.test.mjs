@@ -491,6 +491,19 @@ describe("the web build", () => {
         for (let x = 4; x < width; x += 8, ++n) sum += Math.abs(luma(a.pixel(x, y)) - luma(b.pixel(x + shift, y)));
       return sum / n;
     };
+    // The same, between the pictures' mean brightness over blocks of 24 by 24 pixels.
+    const blocksApart = (a, b, size = 24) => {
+      const mean = (img, x0, y0) => {
+        let sum = 0;
+        for (let y = y0; y < y0 + size; y += 2)
+          for (let x = x0; x < x0 + size; x += 2) sum += luma(img.pixel(x, y));
+        return sum / (size * size / 4);
+      };
+      let sum = 0, n = 0;
+      for (let y = 0; y + size <= a.height; y += size)
+        for (let x = 0; x + size <= a.width; x += size, ++n) sum += Math.abs(mean(a, x, y) - mean(b, x, y));
+      return sum / n;
+    };
 
     test("the VR button starts it, its two views follow its pose, its end gives the game's view back", async () => {
       const context = await browser.createBrowserContext();
@@ -538,11 +551,23 @@ describe("the web build", () => {
           assert.ok(Math.abs(horizon(img, x) - expected) < 16,
                     `pitch ${pose.pitch}, column ${x}: the horizon at row ${horizon(img, x)}, not ${expected.toFixed(0)}`);
       }
-      // Turned, the head sees other things; turned back, what it saw before.
-      const again = apart(seen[0], seen[5]);
-      assert.ok(again < 2, `the same pose twice differs by ${again.toFixed(1)}`);
-      assert.ok(apart(seen[0], seen[1]) > again + 2,
-                `a quarter turn changed the picture by ${apart(seen[0], seen[1]).toFixed(1)} only`);
+      // Turned, the head sees other things; turned back, what it saw before. Compared block by
+      // block, so that the rain's streaks, new in every frame, average out and what stands in
+      // the scene (the barn, the banners, the horizon) makes the difference.
+      // The menu behind changes meanwhile (its banners come), so the last turn is compared with
+      // the picture just before it, and the first pose with the same pose at the end.
+      const back = blocksApart(seen[0], seen[5]);
+      assert.ok(back < 2, `the same pose twice differs by ${back.toFixed(2)}`);
+      const shot = async (pose) => {
+        await page.evaluate((p) => Object.assign(window.testHead, p), pose);
+        await settle();
+        return decodePng(await page.screenshot());
+      };
+      const still = blocksApart(seen[5], await shot({yaw: 0, pitch: 0}));
+      const turned = blocksApart(seen[5], await shot({yaw: 90, pitch: 0}));
+      await shot({yaw: 0, pitch: 0});
+      assert.ok(turned > still + 1, `a quarter turn changed the picture by ${turned.toFixed(2)} only, ` +
+                `against ${still.toFixed(2)} standing still`);
       assert.ok(await page.evaluate(() => window.testHead.submitted) > 10, "frames were handed to the headset");
 
       await page.evaluate(() => Module.deadgazeExitVr());
