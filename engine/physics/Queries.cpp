@@ -18,6 +18,19 @@ namespace engine {
 
 namespace {
 constexpr float kMaxRayLength = 100000.0f;
+
+// What a query met: the collider, its body and object, and where.
+RaycastHit HitOn(Collider* collider, float distance, glm::vec3 point, glm::vec3 normal) {
+    RaycastHit hit;
+    hit.collider = collider;
+    hit.rigidbody = collider->attachedRigidbody();
+    hit.gameObject = hit.rigidbody ? &hit.rigidbody->gameObject() : &collider->gameObject();
+    hit.transform = &hit.gameObject->transform();
+    hit.distance = distance;
+    hit.point = point;
+    hit.normal = glm::normalize(normal);
+    return hit;
+}
 }  // namespace
 
 // ---- queries ----------------------------------------------------------------------------
@@ -240,15 +253,8 @@ std::optional<RaycastHit> PhysicsScene::Raycast(glm::vec3 origin, glm::vec3 dire
     RayCallback cb({layerMask, queriesHitTriggers});
     impl_->sim.dynamics.rayTest(from, to, cb);
     if (!cb.best) return std::nullopt;
-    RaycastHit hit;
-    hit.collider = cb.best->collider;
-    hit.rigidbody = hit.collider->attachedRigidbody();
-    hit.gameObject = hit.rigidbody ? &hit.rigidbody->gameObject() : &hit.collider->gameObject();
-    hit.transform = &hit.gameObject->transform();
-    hit.distance = float(cb.m_closestHitFraction) * reach;
-    hit.point = origin + d * hit.distance;
-    hit.normal = glm::normalize(Glm(cb.normal));
-    return hit;
+    const float distance = float(cb.m_closestHitFraction) * reach;
+    return HitOn(cb.best->collider, distance, origin + d * distance, Glm(cb.normal));
 }
 
 void PhysicsScene::OverlapSphere(glm::vec3 centre, float radius, std::vector<Collider*>& out,
@@ -305,15 +311,8 @@ std::optional<RaycastHit> PhysicsScene::Sweep(glm::vec3 point1, glm::vec3 point2
     SweepCallback cb({layerMask, false}, ignore, Bt(d));
     SweepScene(impl_->sim, shape, from, to, cb);
     if (!cb.best) return std::nullopt;
-    RaycastHit hit;
-    hit.collider = cb.best->collider;
-    hit.rigidbody = hit.collider->attachedRigidbody();
-    hit.gameObject = hit.rigidbody ? &hit.rigidbody->gameObject() : &hit.collider->gameObject();
-    hit.transform = &hit.gameObject->transform();
-    hit.distance = float(cb.m_closestHitFraction) * reach;
-    hit.point = Glm(cb.point);
-    hit.normal = glm::normalize(Glm(cb.normal));
-    return hit;
+    return HitOn(cb.best->collider, float(cb.m_closestHitFraction) * reach, Glm(cb.point),
+                 Glm(cb.normal));
 }
 
 void PhysicsScene::BeginQueryBatch() {
