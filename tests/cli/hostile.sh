@@ -120,17 +120,20 @@ mkfifo "$work/served/fifo.bundle"
 ln -s /dev/zero "$work/served/zero.bundle"
 for sig in INT TERM; do
   case $sig in INT) want=130 ;; TERM) want=143 ;; esac
-  # Any free port: the server names the one it took.
-  "$dg" bundle serve "$work/served" --port 0 >"$work/serve.out" 2>&1 &
+  # Any free port: the server names the one it took. Each server writes a file of its own: the
+  # shell truncates a redirection only once the background job runs, so a shared file could
+  # still show the last server's "serving" to the wait below.
+  said="$work/serve-$sig.out"
+  "$dg" bundle serve "$work/served" --port 0 >"$said" 2>&1 &
   pid=$!
   n=0
   # A busy machine may take a while to start it: up to a minute.
-  while ! grep -q serving "$work/serve.out" && kill -0 "$pid" 2>/dev/null && [ $n -lt 600 ]; do
+  while ! grep -q serving "$said" && kill -0 "$pid" 2>/dev/null && [ $n -lt 600 ]; do
     sleep 0.1
     n=$((n + 1))
   done
-  grep -q serving "$work/serve.out" || fail "serve SIG$sig: never started: $(cat "$work/serve.out")"
-  port=$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$work/serve.out")
+  grep -q serving "$said" || fail "serve SIG$sig: never started: $(cat "$said")"
+  port=$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$said")
   for name in fifo zero; do
     code=$(curl -s -o /dev/null -m 10 -w '%{http_code}' "http://127.0.0.1:$port/$name")
     [ "$code" = 404 ] || fail "serve $name.bundle: HTTP $code"
